@@ -1,0 +1,11 @@
+// The command line of dorlink.
+#pragma once
+
+inline constexpr char USAGE_TEXT[] = "Usage: dorlink [-c N]\n  -c N  auto-connect to host N";
+
+struct cmdline {
+    bool help;         // -h or --help was given
+    int connect_index; // host to connect to at start, -1 = none
+};
+
+[[nodiscard]] cmdline parse_cmdline(int argc, const char* const* argv);

@@ -1,0 +1,27 @@
+// The node connection: connect, login, the trace options command, sending and disconnecting.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+
+struct host_entry;
+
+extern int sock;          // socket of the node connection, -1 = none
+extern int connected;     // 1 while a connection is up
+extern time_t connect_time; // wall-clock time of the last successful connect
+
+// Connects to host:port within 5 seconds; returns a blocking socket or -1.
+[[nodiscard]] int tcp_connect(const char* host, const char* port);
+// Connects to hosts[index], logs in, switches the monitor feed on and waits for the port list.
+void do_connect(int index);
+// Sends len bytes (copied to the session log first); returns what the socket took, or -1.
+int tcp_send(const char* data, int len);
+// Sends the running form of the trace options command when a socket is open.
+void send_trace_options();
+// Closes the connection and resets every per-connection state.
+void tcp_disconnect();
+
+// The login line "user CR password CR ZAVDorlink CR"; returns its length.
+int format_login_line(char* buf, size_t size, const host_entry& h);
+// The trace options command, running form or connect-time form; returns its length.
+int format_trace_options(char* buf, size_t size, bool connect_form);

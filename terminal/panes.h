@@ -1,0 +1,72 @@
+// The output and monitor panes: line assembly, the 500-line rings, colour
+// codes, live drawing and redrawing from the ring at a scroll offset.
+#pragma once
+
+#include <cstdint>
+#include <curses.h>
+
+inline constexpr int PANE_LINES = 500;
+inline constexpr int LINE_BYTES = 512; // a stored or partial line holds at most 511 bytes
+
+// Colour pairs; an attribute is one of them, optionally with A_BOLD.
+enum : short {
+    PAIR_WHITE = 1,
+    PAIR_RED = 2,
+    PAIR_GREEN = 3,
+    PAIR_YELLOW = 4,
+    PAIR_CYAN = 5,
+    PAIR_MAGENTA = 6,
+    PAIR_STATUS = 7, // black on cyan
+    PAIR_INPUT = 8,  // black on white
+    PAIR_SEP = 9,    // cyan on black
+};
+
+constexpr attr_t pair_attr(short pair, bool bold = false) {
+    return static_cast<attr_t>(COLOR_PAIR(pair)) | (bold ? A_BOLD : A_NORMAL);
+}
+
+// One complete line of a ring: printable bytes and colour codes as received.
+struct sbuf_line {
+    char text[LINE_BYTES];
+    int32_t len;
+    attr_t attr; // attribute in force where the line began
+};
+
+extern char out_part[LINE_BYTES];
+extern int32_t out_part_len;
+extern attr_t out_part_cur;
+extern attr_t out_part_base;
+extern sbuf_line out_sbuf[PANE_LINES];
+extern int32_t out_sbuf_head;
+extern int32_t out_sbuf_count;
+extern int32_t out_scroll;
+
+extern char mon_part[LINE_BYTES];
+extern int32_t mon_part_len;
+extern attr_t mon_part_cur;
+extern attr_t mon_part_base;
+extern sbuf_line mon_sbuf[PANE_LINES];
+extern int32_t mon_sbuf_head;
+extern int32_t mon_sbuf_count;
+extern int32_t mon_scroll;
+
+// The attribute that the colour code index byte b selects.
+[[nodiscard]] attr_t colour_code_attr(unsigned char b);
+
+void append_out(const char* text, int32_t length, attr_t attribute);
+void append_mon(const char* text, int32_t length, attr_t attribute);
+void scrl_redraw_out();
+void scrl_redraw_mon();
+void scrl_draw_window(WINDOW* win, const sbuf_line* ring, int32_t count, int32_t head,
+                      int32_t scroll);
+
+// Lines drawn by a redraw of a window of rows rows at offset scroll over a ring
+// of count lines, numbered from 0 (the oldest); first > last when none.
+struct redraw_range {
+    int32_t first;
+    int32_t last;
+};
+[[nodiscard]] redraw_range scrl_line_range(int32_t count, int32_t rows, int32_t scroll);
+
+// Empties both panes (rings, partial lines, offsets).
+void panes_reset();

@@ -1,0 +1,41 @@
+// Screen layout and drawing: the six windows, colour pairs, separators, the
+// status line, the input area and dialog frames.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <curses.h>
+
+extern WINDOW* status_win;
+extern WINDOW* mon_win;
+extern WINDOW* sep_win;
+extern WINDOW* out_win;
+extern WINDOW* sep2_win;
+extern WINDOW* input_win;
+
+inline constexpr int INPUT_ROWS = 4;
+
+// Where each window stands for a terminal of `lines` rows; sep_row and
+// mon_rows are -1 and 0 with the monitor pane hidden.
+struct layout {
+    int h;        // rows shared by the two panes
+    int mon_top;  // first row of the monitor pane
+    int mon_rows; // rows of the monitor pane
+    int sep_row;  // row of the " Output " separator, or -1
+    int out_top;  // first row of the output pane
+    int out_rows; // rows of the output pane
+    int sep2_row; // row of the " Input " separator
+    int input_top;
+};
+[[nodiscard]] layout compute_layout(int lines, bool mon_shown);
+
+void init_colors();
+void create_windows();
+void fill_sep(WINDOW* win, const char* title);
+void draw_box(WINDOW* win);
+void draw_status();
+void draw_input();
+void force_repaint();
+
+// Formats the status line text for the moment `now`.
+int format_status(char* buf, size_t size, time_t now);
