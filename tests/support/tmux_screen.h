@@ -1,0 +1,62 @@
+// Runs a program in a tmux pane of its own (a private tmux server) and reads
+// its screen back as a person would see it, with the colours of each cell.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+struct cell_style {
+    int fg = -1; // 0..7 for the basic colours, -1 for the default
+    int bg = -1;
+    bool bold = false;
+    bool reverse = false;
+};
+
+class tmux_screen {
+  public:
+    // Starts `command` (run by /bin/sh) in a detached pane of cols x rows, with
+    // the environment variables `env` ("NAME=value") added.
+    tmux_screen(const std::string& command, int cols = 80, int rows = 24,
+                const std::vector<std::string>& env = {});
+    ~tmux_screen();
+    tmux_screen(const tmux_screen&) = delete;
+    tmux_screen& operator=(const tmux_screen&) = delete;
+
+    // Keys in tmux send-keys notation ("C-a", "Enter", "Up", "PPage"), one per argument.
+    void keys(const std::vector<std::string>& keys);
+    // Literal text, sent as typed characters.
+    void type(const std::string& text);
+    void resize(int cols, int rows);
+
+    // The screen as text, one string per row, trailing blanks removed.
+    std::vector<std::string> rows();
+    std::string text(); // rows joined by newlines
+    // The style of every cell of the last capture (call rows() or text() first).
+    cell_style style_at(int row, int col) const;
+    // Cursor position of the pane.
+    void cursor(int& row, int& col);
+
+    // Waits until the screen contains `needle` (bounded); returns whether it did.
+    bool wait_for(const std::string& needle,
+                  std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Waits until the screen no longer changes for `quiet` (bounded by `limit`).
+    void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
+                std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+    // Whether the program in the pane is still running, and its exit status once it ended.
+    bool running();
+    int exit_status();
+    // Process id of the program in the pane.
+    int pid();
+
+  private:
+    std::string tmux(const std::string& args);
+    void capture();
+    std::string socket_;
+    std::vector<std::string> rows_;
+    std::vector<std::vector<cell_style>> styles_;
+};
+
+// Runs a shell command and returns its standard output.
+std::string run_capture(const std::string& command);
