@@ -191,8 +191,37 @@ check_man() {
     echo "manual page $page reads cleanly"
 }
 
+# The screenshot renderer paints cell backgrounds and the cursor where the
+# capture and the cursor position put them.
+check_render() {
+    local tool=$1 out=$SCRATCH/render
+    mkdir -p "$out"
+    printf '\033[44m  \033[0m ab\n\033[1;31mX\033[0m\n' >"$out/capture"
+    "$tool" "$out/capture" "$out/screen.png" 10 3 2 1 || fail "capture_to_png failed"
+    pixel() {
+        convert "$out/screen.png" -format "%[pixel:p{$1,$2}]" info: |
+            sed 's/srgb(\(.*\))/\1/; s/rgb(\(.*\))/\1/'
+    }
+    size=$(identify -format '%w %h' "$out/screen.png")
+    read -r w h <<<"$size"
+    cw=$(((w - 20) / 10))
+    ch=$(((h - 20) / 3))
+    [ "$(pixel 11 11)" = "0,0,238" ] || fail "cell 0,0 is $(pixel 11 11), not blue"
+    [ "$(pixel $((10 + 3 * cw + 2)) 11)" = "16,16,16" ] || fail "cell 0,3 is not the default"
+    cx=$((10 + cw + 1))
+    cy=$((10 + 2 * ch + 1))
+    [ "$(pixel $cx $cy)" = "216,216,216" ] || fail "no cursor at row 2, column 1"
+    set +e
+    "$tool" "$out/capture" "$out/x.png" 2>/dev/null
+    rc=$?
+    set -e
+    [ $rc -eq 2 ] || fail "capture_to_png without its arguments exited with $rc"
+    echo "screenshots render cells and cursor in place"
+}
+
 case $1 in
 build) check_build ;;
+render) check_render "$2" ;;
 files) check_files ;;
 depends) check_depends ;;
 start) check_start ;;
