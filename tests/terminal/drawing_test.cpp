@@ -279,7 +279,8 @@ TEST_F(Screen, PageKeysScrollTheOutputPaneAndRelabelItsSeparator) {
     handle_key(KEY_NPAGE);
     EXPECT_EQ(out_scroll, 0);
     expect_separator(sep_win, " Output ", 36);
-    EXPECT_EQ(row_text(out_win, 8), "line 29");
+    EXPECT_EQ(row_text(out_win, 7), "line 29");
+    EXPECT_EQ(row_text(out_win, 8), "");
 }
 
 TEST_F(Screen, PageUpOnOneLineStaysLive) {
@@ -305,7 +306,7 @@ TEST_F(Screen, HomeAndEndScrollTheMonitorPaneOnlyWhileItIsShown) {
     expect_separator(sep_win, " Output ", 36); // the monitor pane has no indicator
     handle_key(KEY_END);
     EXPECT_EQ(mon_scroll, 0);
-    EXPECT_EQ(row_text(mon_win, 7), "mon 19");
+    EXPECT_EQ(row_text(mon_win, 6), "mon 19");
 
     mon_visible = 0;
     create_windows();
