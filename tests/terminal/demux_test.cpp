@@ -16,6 +16,11 @@ namespace {
 
 using namespace std::string_literals;
 
+// The framing bytes and the colour code lead-in, to write streams readably.
+const std::string FF = "\xff";
+const std::string FE = "\xfe";
+const std::string ESC = "\x1b";
+
 void fresh_connection() {
     client_reset_state();
     panes_reset();
@@ -88,10 +93,9 @@ outcome run(const std::vector<std::string>& blocks) {
 TEST(Demux, PlainTextGoesToTheOutputPaneInOneRun) {
     fresh_connection();
     // One call: the colour code stays inside the run and the next line starts in its colour.
-    feed({"ab\x1b\x1e"
-          "cd\nN} PORTS\n  3 Three\nef"});
-    EXPECT_EQ(out_text(), "ab\x1b\x1e"
-                          "cd\nN} PORTS\n  3 Three\nef");
+    const std::string text = "ab" + ESC + "\x1e" + "cd\nN} PORTS\n  3 Three\nef";
+    feed({text});
+    EXPECT_EQ(out_text(), text);
     EXPECT_EQ(out_sbuf[0].attr, pair_attr(PAIR_WHITE));
     EXPECT_EQ(out_part_base, colour_code_attr(0x1e));
     // Every byte also reached the listing watcher.
@@ -109,83 +113,25 @@ TEST(Demux, FramesAndText) {
         int32_t in_frame;
     };
     const Case cases[] = {
-        {"empty frame",
-         {"a\xff\xfe"
-          "b"},
-         "ab",
-         "",
-         0},
-        {"one-byte frame", {"\xffX\xfe"}, "", "X", 0},
-        {"text around a frame",
-         {"ab\xff"
-          "frame\xfe"
-          "cd"},
-         "abcd",
-         "frame",
-         0},
-        {"frame over three blocks",
-         {"ab\xff"
-          "fr",
-          "am",
-          "e\xfe"
-          "cd"},
-         "abcd",
-         "frame",
-         0},
-        {"two frames in a block",
-         {"\xff"
-          "one\n\xfe\xff"
-          "two\xfe"},
-         "",
-         "one\ntwo",
-         0},
-        {"block ends in 0xFF",
-         {"ab\xff", "\xfe"
-                    "cd"},
-         "abcd",
-         "",
-         0},
-        {"content starts with the next block", {"\xff", "x\xfe"}, "", "x", 0},
-        {"0xFE outside a frame is text",
-         {"a\xfe"
-          "b\xfe"},
-         "ab",
-         "",
-         0},
-        {"frame still open",
-         {"a\xff"
-          "bc"},
-         "a",
-         "",
-         1},
-        {"0xFF inside a frame is content",
-         {"\xff"
-          "a\xff"
-          "b\xfe"
-          "c"},
-         "c",
-         "ab",
-         0},
-        {"colour codes in a frame",
-         {"\xff\x1b\x11"
-          "M\r\xfe"},
-         "",
-         "\x1b\x11M\n",
-         0},
+        {"empty frame", {"a" + FF + FE + "b"}, "ab", "", 0},
+        {"one-byte frame", {FF + "X" + FE}, "", "X", 0},
+        {"text around a frame", {"ab" + FF + "frame" + FE + "cd"}, "abcd", "frame", 0},
+        {"frame over three blocks", {"ab" + FF + "fr", "am", "e" + FE + "cd"}, "abcd", "frame", 0},
+        {"two frames in a block", {FF + "one\n" + FE + FF + "two" + FE}, "", "one\ntwo", 0},
+        {"block ends in 0xFF", {"ab" + FF, FE + "cd"}, "abcd", "", 0},
+        {"content starts with the next block", {FF, "x" + FE}, "", "x", 0},
+        {"0xFE outside a frame is text", {"a" + FE + "b" + FE}, "ab", "", 0},
+        {"frame still open", {"a" + FF + "bc"}, "a", "", 1},
+        {"0xFF inside a frame is content", {FF + "a" + FF + "b" + FE + "c"}, "c", "ab", 0},
+        {"colour codes in a frame", {FF + ESC + "\x11M\r" + FE}, "", ESC + "\x11M\n", 0},
         {"nothing after a port list",
-         {"a\xff\xff"
-          "1|1 A|\xff"
-          "F\xfe"
-          "text"},
+         {"a" + FF + FF + "1|1 A|" + FF + "F" + FE + "text"},
          "a",
          "",
          0},
-        {"a port list alone", {"\xff\xff"}, "", "", 0},
+        {"a port list alone", {FF + FF}, "", "", 0},
         {"text after the block with the port list",
-         {"\xff\xff"
-          "0|",
-          "b\xff"
-          "c\xfe"},
+         {FF + FF + "0|", "b" + FF + "c" + FE},
          "b",
          "c",
          0},
@@ -205,16 +151,14 @@ TEST(Demux, FramesAndText) {
 
 TEST(Demux, MonitorTextStartsInGreenAndSessionTextInWhite) {
     fresh_connection();
-    feed({"s\n\xff"
-          "m\n\xfe"});
+    feed({"s\n" + FF + "m\n" + FE});
     EXPECT_EQ(out_sbuf[0].attr, pair_attr(PAIR_WHITE));
     EXPECT_EQ(mon_sbuf[0].attr, pair_attr(PAIR_GREEN));
 }
 
 TEST(Demux, PortListFrameFillsThePortTable) {
     fresh_connection();
-    feed({"Welcome\r\n\xff\xff"
-          "2|1 VHF Packet|2 HF"});
+    feed({"Welcome\r\n" + FF + FF + "2|1 VHF Packet|2 HF"});
     EXPECT_EQ(ports_loaded, 1);
     EXPECT_EQ(port_seen, 0x3u);
     EXPECT_STREQ(port_names[0], "VHF Packet");
@@ -224,19 +168,14 @@ TEST(Demux, PortListFrameFillsThePortTable) {
 
     // The payload runs to the end of the block, whatever it holds.
     fresh_connection();
-    feed({"\xff\xff"
-          "1|4 A\xff"
-          "B\xfe"
-          "C"});
-    EXPECT_STREQ(port_names[3], "A\xff"
-                                "B\xfe"
-                                "C");
+    feed({FF + FF + "1|4 A" + FF + "B" + FE + "C"});
+    EXPECT_EQ(port_names[3], "A" + FF + "B" + FE + "C");
     EXPECT_EQ(mon_text(), "");
 }
 
 TEST(Demux, LongFrameIsCutTo4095Bytes) {
-    std::string content;
     // 5000 bytes in lines of 50, fewer than the pane's 500 lines.
+    std::string content;
     for (int i = 0; content.size() < 5000; i++) {
         std::string line = "line " + std::to_string(i) + " ";
         content += line + std::string(49 - line.size(), '.') + "\r";
@@ -244,35 +183,28 @@ TEST(Demux, LongFrameIsCutTo4095Bytes) {
     std::string expected = content.substr(0, 4095);
     for (char& c : expected)
         if (c == '\r') c = '\n';
+    const std::string stream = FF + content + FE + "after";
+    std::vector<std::string> blocks_of_1023;
+    for (size_t i = 0; i < stream.size(); i += 1023)
+        blocks_of_1023.push_back(stream.substr(i, 1023));
     struct Case {
         const char* name;
         std::vector<std::string> blocks;
     };
     const Case cases[] = {
-        {"one block",
-         {"\xff" + content +
-          "\xfe"
-          "after"}},
-        {"blocks of 1023", {}},
+        {"one block", {stream}},
+        {"blocks of 1023", blocks_of_1023},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> blocks = c.blocks;
-        if (blocks.empty()) {
-            std::string stream = "\xff" + content +
-                                 "\xfe"
-                                 "after";
-            for (size_t i = 0; i < stream.size(); i += 1023)
-                blocks.push_back(stream.substr(i, 1023));
-        }
         fresh_connection();
-        feed(blocks);
+        feed(c.blocks);
         EXPECT_EQ(mon_text(), expected);
         EXPECT_EQ(out_text(), "after");
         EXPECT_EQ(mon_flen, 0);
     }
     // The frame after a cut one is whole again.
-    feed({"\xffnext\xfe"});
+    feed({FF + "next" + FE});
     EXPECT_EQ(mon_text(), expected + "next");
 }
 
@@ -284,41 +216,16 @@ TEST(Demux, NodesFilter) {
         bool shown;
     };
     const Case cases[] = {
-        {"dropped",
-         {"\xff"
-          "G0ABC>NODES: x\xfe"},
-         0,
-         false},
-        {"shown when nodes are monitored",
-         {"\xff"
-          "G0ABC>NODES: x\xfe"},
-         1,
-         true},
-        {"lower case always shown",
-         {"\xff"
-          "G0ABC>nodes: x\xfe"},
-         0,
-         true},
-        {"the whole frame is the word", {"\xff>NODES\xfe"}, 0, false},
-        {"at the end of the frame",
-         {"\xff"
-          "abc>NODES\xfe"},
-         0,
-         false},
-        {"word cut by blocks",
-         {"\xff"
-          "a>NO",
-          "DES b\xfe"},
-         0,
-         false},
-        {"after a colour code", {"\xff\x1b\x11>NODES\xfe"}, 0, false},
-        {"five bytes pass", {"\xff>NODE\xfe"}, 0, true},
-        {"word without >",
-         {"\xff"
-          "a NODES b\xfe"},
-         0,
-         true},
-        {"beyond the 4095 cut", {"\xff" + std::string(4095, 'x') + ">NODES\xfe"}, 0, true},
+        {"dropped", {FF + "G0ABC>NODES: x" + FE}, 0, false},
+        {"shown when nodes are monitored", {FF + "G0ABC>NODES: x" + FE}, 1, true},
+        {"lower case always shown", {FF + "G0ABC>nodes: x" + FE}, 0, true},
+        {"the whole frame is the word", {FF + ">NODES" + FE}, 0, false},
+        {"at the end of the frame", {FF + "abc>NODES" + FE}, 0, false},
+        {"word cut by blocks", {FF + "a>NO", "DES b" + FE}, 0, false},
+        {"after a colour code", {FF + ESC + "\x11>NODES" + FE}, 0, false},
+        {"five bytes pass", {FF + ">NODE" + FE}, 0, true},
+        {"word without >", {FF + "a NODES b" + FE}, 0, true},
+        {"beyond the 4095 cut", {FF + std::string(4095, 'x') + ">NODES" + FE}, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,66 +243,23 @@ TEST(Demux, PortScanOfFrames) {
         uint32_t seen;
     };
     const Case cases[] = {
-        {"after a colour code", {"\xff\x1b\x11Port=3 <UI>\xfe"}, 1u << 2},
-        {"any case, several",
-         {"\xff"
-          "PORT=1 port=32 PoRt=7\xfe"},
-         1u | 1u << 31 | 1u << 6},
-        {"leading zero",
-         {"\xff"
-          "x PORT=05\xfe"},
-         1u << 4},
-        {"out of range",
-         {"\xff"
-          "x PORT=33 PORT=0 PORT=\xfe"},
-         0},
-        {"'=' must be followed by a byte",
-         {"\xff"
-          "x PORT=\xfe"},
-         0},
-        {"not a digit",
-         {"\xff"
-          "x PORT=a\xfe"},
-         0},
-        {"huge number",
-         {"\xff"
-          "x PORT=4294967297\xfe"},
-         0},
-        {"the skipped colour code eats the word", {"\xff\x1bPORT=3 x\xfe"}, 0},
-        {"word at the very start",
-         {"\xff"
-          "PORT=9\xfe"},
-         1u << 8},
-        {"chunk of 5 bytes",
-         {"\xff"
-          "PORT=\xfe"},
-         0},
-        {"chunk of 6 bytes",
-         {"\xff"
-          "PORT=4\xfe"},
-         1u << 3},
+        {"after a colour code", {FF + ESC + "\x11Port=3 <UI>" + FE}, 1u << 2},
+        {"any case, several", {FF + "PORT=1 port=32 PoRt=7" + FE}, 1u | 1u << 31 | 1u << 6},
+        {"leading zero", {FF + "x PORT=05" + FE}, 1u << 4},
+        {"out of range", {FF + "x PORT=33 PORT=0 PORT=" + FE}, 0},
+        {"'=' must be followed by a byte", {FF + "x PORT=" + FE}, 0},
+        {"not a digit", {FF + "x PORT=a" + FE}, 0},
+        {"huge number", {FF + "x PORT=4294967297" + FE}, 0},
+        {"the skipped colour code eats the word", {FF + ESC + "PORT=3 x" + FE}, 0},
+        {"word at the very start", {FF + "PORT=9" + FE}, 1u << 8},
+        {"chunk of 5 bytes", {FF + "PORT=" + FE}, 0},
+        {"chunk of 6 bytes", {FF + "PORT=4" + FE}, 1u << 3},
         {"not in session text", {"PORT=3\n"}, 0},
-        {"not joined across blocks",
-         {"\xff"
-          "a POR",
-          "T=3 b\xfe"},
-         0},
-        {"number cut by a block",
-         {"\xff"
-          "a PORT=1",
-          "2 b\xfe"},
-         1u << 0},
-        {"also in dropped frames",
-         {"\xff"
-          "PORT=2 >NODES\xfe"},
-         1u << 1},
-        {"also in the part beyond 4095",
-         {"\xff" + std::string(4100, 'x') + " PORT=6 \xfe"},
-         1u << 5},
-        {"also in a frame never closed",
-         {"\xff"
-          "PORT=8 "},
-         1u << 7},
+        {"not joined across blocks", {FF + "a POR", "T=3 b" + FE}, 0},
+        {"number cut by a block", {FF + "a PORT=1", "2 b" + FE}, 1u << 0},
+        {"also in dropped frames", {FF + "PORT=2 >NODES" + FE}, 1u << 1},
+        {"also in the part beyond 4095", {FF + std::string(4100, 'x') + " PORT=6 " + FE}, 1u << 5},
+        {"also in a frame never closed", {FF + "PORT=8 "}, 1u << 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,27 +271,22 @@ TEST(Demux, PortScanOfFrames) {
 
 TEST(Demux, FramesWhileThePaneIsHiddenAreDiscarded) {
     fresh_connection();
-    feed({"\xff"
-          "before\n\xfe"});
+    feed({FF + "before\n" + FE});
     mon_visible = 0;
-    feed({"\xff"
-          "hidden PORT=4\n\xfe"});
+    feed({FF + "hidden PORT=4\n" + FE});
     EXPECT_EQ(port_seen, 1u << 3);
     mon_visible = 1;
-    feed({"\xff"
-          "after\n\xfe"});
+    feed({FF + "after\n" + FE});
     EXPECT_EQ(mon_text(), "before\nafter\n");
 }
 
 TEST(Demux, ResetDiscardsAPartFrame) {
     fresh_connection();
-    feed({"\xff"
-          "part of a frame"});
+    feed({FF + "part of a frame"});
     demux_reset();
     EXPECT_EQ(in_mon_frame, 0);
     EXPECT_EQ(mon_flen, 0);
-    feed({"text\xff"
-          "new\xfe"});
+    feed({"text" + FF + "new" + FE});
     EXPECT_EQ(out_text(), "text");
     EXPECT_EQ(mon_text(), "new");
 }
@@ -437,13 +296,14 @@ TEST(Demux, ResetDiscardsAPartFrame) {
 std::string mixed_stream() {
     std::string long_frame;
     for (int i = 0; i < 40; i++) long_frame += "frame line " + std::to_string(i) + "\r\n";
-    return "Hello\r\nXYZ:NODE} Ports\r\n  1 VHF 1200\r\n  2 UHF\r\n\r\nXYZ:NODE}\r\n"s +
-           "\xff\x1b\x11"
-           "fm1 PORT=5 x\r\xfe" +
-           "mid\xfe text\r\n" + "\xff\xfe" + "\xffY\xfe" +
-           "\xff"
-           "a>NODES b\r\xfe" +
-           "\xff"s + long_frame + "\xfe" + "end\r\n";
+    std::string s = "Hello\r\nXYZ:NODE} Ports\r\n  1 VHF 1200\r\n  2 UHF\r\n\r\nXYZ:NODE}\r\n";
+    s += FF + ESC + "\x11" + "fm1 PORT=5 x\r" + FE; // colour code and a port number
+    s += "mid" + FE + " text\r\n";                  // 0xFE outside a frame
+    s += FF + FE;                                   // empty frame
+    s += FF + "Y" + FE;                             // one-byte frame
+    s += FF + "a>NODES b\r" + FE;                   // dropped by the NODES filter
+    s += FF + long_frame + FE + "end\r\n";
+    return s;
 }
 
 // Where a cut splits "PORT=5", the port scan does not see it.
@@ -501,15 +361,10 @@ TEST(Demux, SameStreamCutAnywhereGivesTheSameResult) {
 
 TEST(Demux, CutsThatChangeTheResult) {
     // 0xFF 0xFF split: the second 0xFF starts a monitor frame, which runs to the next 0xFE.
-    const outcome list = run({"ab\xff\xff"
-                              "1|1 X"});
+    const outcome list = run({"ab" + FF + FF + "1|1 X"});
     EXPECT_EQ(list.names[0], "X");
     EXPECT_EQ(list.loaded, 1);
-    const outcome split = run({"ab\xff",
-                               "\xff"
-                               "1|1 X",
-                               "\r more\xfe"
-                               "cd"});
+    const outcome split = run({"ab" + FF, FF + "1|1 X", "\r more" + FE + "cd"});
     EXPECT_EQ(split.names[0], "Port 1");
     EXPECT_EQ(split.loaded, 0);
     EXPECT_EQ(split.mon, "1|1 X\n more");
@@ -517,24 +372,10 @@ TEST(Demux, CutsThatChangeTheResult) {
 
     // A colour code cut after its ESC loses the ESC: the index byte is a
     // control byte of the next run and is dropped.
-    const outcome colour = run({"ab\x1b\x1e"
-                                "cd"});
-    const outcome colour_cut = run({"ab\x1b", "\x1e"
-                                              "cd"});
-    EXPECT_EQ(colour.out, "ab\x1b\x1e"
-                          "cd");
+    const outcome colour = run({"ab" + ESC + "\x1e" + "cd"});
+    const outcome colour_cut = run({"ab" + ESC, "\x1e" + "cd"s});
+    EXPECT_EQ(colour.out, "ab" + ESC + "\x1e" + "cd");
     EXPECT_EQ(colour_cut.out, "abcd");
-}
-
-// Opens a log into a temporary file and checks that it takes one byte ("x").
-bool with_log(FILE** file) {
-    *file = tmpfile();
-    if (!*file) return false;
-    log_file = *file;
-    logging = 1;
-    log_write("x", 1);
-    fflush(*file);
-    return ftell(*file) == 1;
 }
 
 std::string log_content(FILE* file) {
@@ -549,29 +390,21 @@ std::string log_content(FILE* file) {
 
 TEST(Demux, EveryBlockIsLoggedWhole) {
     fresh_connection();
-    FILE* file = nullptr;
-    if (!with_log(&file)) {
-        logging = 0;
-        log_file = nullptr;
-        if (file) fclose(file);
-        GTEST_SKIP() << "the session log does not write yet";
-    }
-    const std::vector<std::string> blocks = {"text\r\n",
-                                             "\xff\x1b\x11"
-                                             "frame",
-                                             " >NODES\xfe"
-                                             "x",
-                                             "a\xff\xff"
-                                             "1|1 A|\xff"
-                                             "F\xfe"
-                                             "t",
-                                             "\xff"
-                                             "hidden\xfe"};
+    FILE* file = tmpfile();
+    ASSERT_NE(file, nullptr);
+    log_file = file;
+    logging = 1;
+    std::vector<std::string> blocks;
+    blocks.push_back("text\r\n");
+    blocks.push_back(FF + ESC + "\x11" + "frame");                    // a frame begins
+    blocks.push_back(" >NODES" + FE + "x");                           // and is dropped
+    blocks.push_back("a" + FF + FF + "1|1 A|" + FF + "F" + FE + "t"); // port list to the end
+    blocks.push_back(FF + "hidden" + FE);                             // while the pane is hidden
     mon_visible = 1;
     feed({blocks[0], blocks[1], blocks[2], blocks[3]});
     mon_visible = 0;
     feed({blocks[4]});
-    std::string all = "x";
+    std::string all;
     for (const std::string& b : blocks) all += b;
     EXPECT_EQ(log_content(file), all);
 
