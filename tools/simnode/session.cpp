@@ -217,10 +217,19 @@ void session_input(session& s, const char* data, size_t len, int64_t now_ms) {
         bool skip = c == '\n' && s.after_cr;
         s.after_cr = c == '\r';
         if (skip) continue;
+        bool line_end = c == '\r' || c == '\n';
+        if (s.discarding) {
+            // The rest of an overlong line is dropped; its end ends nothing more.
+            s.discarding = !line_end;
+            continue;
+        }
         s.in += c;
-        // An overlong line is taken as ended here.
-        if (s.in.size() >= max_line && s.in.find_first_of("\r\n") == std::string::npos)
+        s.line_len = line_end ? 0 : s.line_len + 1;
+        if (s.line_len == max_line) {
             s.in += '\r';
+            s.line_len = 0;
+            s.discarding = true;
+        }
     }
     take_lines(s, now_ms);
 }

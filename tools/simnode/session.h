@@ -27,8 +27,10 @@ struct session {
     int64_t next_frame = -1; // when the next monitor frame is due; -1: none
     int frames_sent = 0;
 
-    std::string in;        // received bytes not yet taken as lines
-    bool after_cr = false; // an LF right after a CR is not a second line end
+    std::string in;          // received bytes not yet taken as lines
+    bool after_cr = false;   // an LF right after a CR is not a second line end
+    size_t line_len = 0;     // bytes of the line being received
+    bool discarding = false; // dropping the rest of an overlong line
 
     std::string out;     // bytes waiting to be sent
     size_t hold_len = 0; // before hold_until only this many of them may go
