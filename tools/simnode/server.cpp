@@ -278,6 +278,13 @@ size_t sendable(client& c, int64_t now, const char*& data) {
     return c.pending.size() - c.pending_pos;
 }
 
+// Whether the node is done with what it had to send on this connection.
+bool finished(client& c) {
+    if (opts->silent) return false;
+    if (opts->mode == node_mode::session) return session_closing(c.s) && c.s.out.empty();
+    return opts->close_at_end && c.stream_done && c.pending_pos >= c.pending.size();
+}
+
 void write_client(client& c, int64_t now) {
     const char* data = nullptr;
     size_t len = sendable(c, now, data);
@@ -288,17 +295,13 @@ void write_client(client& c, int64_t now) {
         drop_client(c);
         return;
     }
-    if (opts->mode == node_mode::session)
+    if (opts->mode == node_mode::session) {
         session_sent(c.s, static_cast<size_t>(n));
-    else
+    } else {
         c.pending_pos += static_cast<size_t>(n);
-}
-
-// Whether the node is done with what it had to send on this connection.
-bool finished(client& c) {
-    if (opts->silent) return false;
-    if (opts->mode == node_mode::session) return session_closing(c.s) && c.s.out.empty();
-    return opts->close_at_end && c.stream_done && c.pending_pos >= c.pending.size();
+        refill_stream(c, now);
+    }
+    if (finished(c)) begin_linger(c, now);
 }
 
 // Runs what is due for every client and says when the loop must wake next.
@@ -318,9 +321,10 @@ int64_t run_timers(int64_t now) {
             session_tick(c.s, now);
             int64_t t = session_next_due(c.s, now);
             if (t >= 0) due = std::min(due, t);
-        } else if (opts->mode == node_mode::replay && !c.stream_done &&
-                   c.pending_pos >= c.pending.size()) {
-            due = std::min(due, c.next_block);
+        } else if (opts->mode != node_mode::session && !opts->silent) {
+            refill_stream(c, now);
+            if (!c.stream_done && c.pending_pos >= c.pending.size())
+                due = std::min(due, c.next_block);
         }
         if (finished(c)) begin_linger(c, now);
     }
