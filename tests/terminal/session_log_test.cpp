@@ -1,6 +1,7 @@
 // The session log: its file name, its mode, and the bytes written to it.
 #include "client.h"
 #include "connection.h"
+#include "panes.h"
 #include "session_log.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,82 @@ TEST_F(SessionLog, AFileThatCannotBeCreatedLeavesLoggingOff) {
     EXPECT_EQ(logging, 0);
     EXPECT_EQ(log_file, nullptr);
     EXPECT_TRUE(files().empty());
+}
+
+// The newest complete line of the output pane, and its attribute.
+std::string last_out_line(attr_t* attr = nullptr) {
+    if (out_sbuf_count == 0) return "";
+    const sbuf_line& l = out_sbuf[(out_sbuf_head + PANE_LINES - 1) % PANE_LINES];
+    if (attr) *attr = l.attr;
+    return std::string(l.text, static_cast<size_t>(l.len));
+}
+
+TEST_F(SessionLog, ToggleWhileNotConnectedOpensNothing) {
+    strcpy(hosts[0].host, "node");
+    strcpy(hosts[0].port, "23");
+    num_hosts = 1;
+    current_host = 0; // connected before, not now
+    toggle_log();
+    attr_t attr = 0;
+    EXPECT_EQ(last_out_line(&attr), "Connect first to start logging.");
+    EXPECT_EQ(attr, pair_attr(PAIR_YELLOW));
+    EXPECT_EQ(logging, 0);
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(SessionLog, ToggleTwiceWithinOneConnectionMakesOneFile) {
+    strcpy(hosts[0].host, "other");
+    strcpy(hosts[1].host, "node");
+    strcpy(hosts[1].port, "23");
+    num_hosts = 2;
+    current_host = 1;
+    connected = 1;
+    toggle_log();
+    attr_t attr = 0;
+    EXPECT_EQ(last_out_line(&attr), "[Logging ON]");
+    EXPECT_EQ(attr, pair_attr(PAIR_YELLOW));
+    EXPECT_EQ(logging, 1);
+    toggle_log();
+    EXPECT_EQ(last_out_line(&attr), "[Logging OFF]");
+    EXPECT_EQ(attr, pair_attr(PAIR_YELLOW));
+    EXPECT_EQ(logging, 0);
+    const std::vector<std::string> names = files();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind("node_23_", 0), 0u);
+    connected = 0;
+}
+
+TEST_F(SessionLog, ToggleOffWorksAfterTheConnectionEnded) {
+    strcpy(hosts[0].host, "node");
+    num_hosts = 1;
+    current_host = 0;
+    connected = 1;
+    toggle_log();
+    ASSERT_EQ(logging, 1);
+    connected = 0;
+    toggle_log();
+    EXPECT_EQ(last_out_line(), "[Logging OFF]");
+    EXPECT_EQ(logging, 0);
+}
+
+TEST_F(SessionLog, AFailedOpenShowsNoConfirmation) {
+    strcpy(hosts[0].host, "node");
+    num_hosts = 1;
+    current_host = 0;
+    connected = 1;
+    // A working directory that is gone: no file can be created, even by root.
+    const std::string gone = dir + "/gone";
+    ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
+    ASSERT_EQ(chdir(gone.c_str()), 0);
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    panes_reset();
+    toggle_log();
+    EXPECT_EQ(logging, 0);
+    EXPECT_EQ(log_file, nullptr);
+    EXPECT_EQ(last_out_line(), "");
+    EXPECT_EQ(out_part_len, 0);
+    connected = 0;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
 }
 
 TEST_F(SessionLog, WritingWhileOffDoesNothing) {
