@@ -184,7 +184,7 @@ check_man() {
     [ -z "$out" ] || fail "groff warnings on $page:"$'\n'"$out"
     # The compressed page that is installed reads the same.
     zcmp -s "$src.gz" "$src" || fail "$page.1.gz differs from $page.1"
-    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$src" 2>/dev/null | col -b)
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$src" 2>/dev/null | sed "s/.\x08//g")
     for want in "$@"; do
         grep -qF -- "$want" <<<"$text" || fail "$page's manual page does not mention \"$want\""
     done
