@@ -94,6 +94,9 @@ TEST_F(Dorlink, GreetsInItsColoursOnTheLayoutOf80x24) {
     EXPECT_EQ(s.style_at(0, 1).fg, BLACK);
     EXPECT_EQ(s.style_at(0, 1).bg, CYAN);
     EXPECT_TRUE(s.style_at(0, 1).bold);
+    // The panes black, the empty monitor pane too.
+    EXPECT_EQ(s.style_at(4, 10).bg, BLACK);
+    EXPECT_EQ(s.style_at(15, 10).bg, BLACK);
     // Separators cyan, their titles bold.
     EXPECT_EQ(s.style_at(9, 0).fg, CYAN);
     EXPECT_FALSE(s.style_at(9, 0).bold);
