@@ -146,13 +146,13 @@ TEST(NodeReplay, SendsTheFileExactlyInBlocksAndClosesAtTheEnd) {
     std::string path = temp_file(log);
     ASSERT_FALSE(path.empty());
     simnode_process node(SIMNODE_BINARY,
-                         {"--replay", path, "--block", "500", "--pace", "30", "--close-at-end"});
+                         {"--replay", path, "--block", "1000", "--pace", "200", "--close-at-end"});
     ASSERT_TRUE(node.ok());
     node_client cl(node.port());
     // Each block arrives on its own: the pause between them is far longer
     // than a loopback send takes.
     std::string first = cl.read_block(65536);
-    EXPECT_EQ(first, log.substr(0, 500));
+    EXPECT_EQ(first, log.substr(0, 1000));
     ASSERT_TRUE(cl.read_until_closed());
     EXPECT_EQ(cl.received(), log);
     unlink(path.c_str());
