@@ -253,6 +253,24 @@ TEST(NodeOptions, ListensOnlyWhereTold) {
     EXPECT_FALSE(v6.ok());
 }
 
+TEST(NodeProcess, EndsCleanlyOnSigterm) {
+    simnode_process node(SIMNODE_BINARY);
+    ASSERT_TRUE(node.ok());
+    node_client cl(node.port());
+    ASSERT_TRUE(cl.ok());
+    EXPECT_TRUE(node.running());
+    int status = node.stop();
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(node.running());
+    EXPECT_TRUE(cl.read_until_closed());
+}
+
+TEST(NodeProcess, AMissingBinaryIsNotOk) {
+    simnode_process node("/nonexistent/simnode");
+    EXPECT_FALSE(node.ok());
+}
+
 // Runs the node with `args` to its end; returns its exit status and output.
 int run_node(const std::string& args, std::string& output) {
     output.clear();
