@@ -52,10 +52,10 @@ std::string ring_text(const sbuf_line* ring, int32_t head, int32_t count, const 
 
 snapshot take_snapshot() {
     snapshot s;
-    s.mon = ring_text(mon_sbuf, mon_sbuf_head, mon_sbuf_count, mon_part, mon_part_len,
-                      mon_part_base);
-    s.out = ring_text(out_sbuf, out_sbuf_head, out_sbuf_count, out_part, out_part_len,
-                      out_part_base);
+    s.mon =
+        ring_text(mon_sbuf, mon_sbuf_head, mon_sbuf_count, mon_part, mon_part_len, mon_part_base);
+    s.out =
+        ring_text(out_sbuf, out_sbuf_head, out_sbuf_count, out_part, out_part_len, out_part_base);
     for (const char* name : port_names) s.names += std::string(name) + '|';
     s.loaded = ports_loaded;
     s.mode = ports_parse_mode;

@@ -14,7 +14,7 @@
 #define FUZZ_CHECK(cond)                                                                           \
     do {                                                                                           \
         if (!(cond)) {                                                                             \
-            __builtin_printf("check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);              \
+            __builtin_printf("check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);             \
             abort();                                                                               \
         }                                                                                          \
     } while (0)

@@ -118,16 +118,59 @@ void append(pane p, WINDOW* win, const char* text, int32_t length, attr_t attrib
     }
 }
 
+// Draws one line's bytes from its start attribute; colour codes switch the
+// attribute, printable bytes are drawn, anything else is skipped.
+void draw_line(WINDOW* win, const char* text, int32_t len, attr_t start) {
+    attr_t cur = start;
+    wattr_on(win, cur, nullptr);
+    for (int32_t j = 0; j < len; j++) {
+        const auto c = static_cast<unsigned char>(text[j]);
+        if (c == ESC && j + 1 < len) {
+            wattr_off(win, cur, nullptr);
+            cur = colour_code_attr(static_cast<unsigned char>(text[++j]));
+            wattr_on(win, cur, nullptr);
+        } else if (c >= 32 && c <= 126) {
+            waddch(win, c);
+        }
+    }
+    wattr_off(win, cur, nullptr);
+}
+
+// Draws the lines of the ring that end `scroll` lines before the newest. A
+// live view (offset 0) is drawn as live text would have left it: every line
+// ends with a newline and the partial line stands below the last one, so that
+// text arriving next continues that line rather than the last complete one.
+void draw_ring(WINDOW* win, const sbuf_line* ring, int32_t count, int32_t head, int32_t scroll,
+               const char* part, int32_t part_len, attr_t part_base) {
+    const bool live = scroll == 0 && part;
+    scrollok(win, live ? TRUE : FALSE);
+    const int32_t rows = getmaxy(win);
+    const redraw_range r = scrl_line_range(count, rows, scroll);
+    int32_t drawn = 0;
+    for (int32_t i = r.first; i <= r.last; i++) {
+        const sbuf_line& line = ring[(head - count + PANE_LINES + i) % PANE_LINES];
+        draw_line(win, line.text, line.len, line.attr);
+        if (i < r.last || live) waddch(win, '\n');
+        drawn++;
+    }
+    if (live)
+        draw_line(win, part, part_len, part_base);
+    else if (drawn < rows)
+        wmove(win, drawn, 0);
+    scrollok(win, TRUE);
+    wrefresh(win);
+}
+
 void redraw(WINDOW* win, const pane& p) {
     if (!win) return;
     scrollok(win, FALSE);
     werase(win);
-    if (p.sbuf_count == 0) {
+    if (p.sbuf_count == 0 && (p.scroll != 0 || p.part_len == 0)) {
         scrollok(win, TRUE);
         wrefresh(win);
         return;
     }
-    scrl_draw_window(win, p.sbuf, p.sbuf_count, p.sbuf_head, p.scroll);
+    draw_ring(win, p.sbuf, p.sbuf_count, p.sbuf_head, p.scroll, p.part, p.part_len, p.part_base);
 }
 
 } // namespace
@@ -168,30 +211,7 @@ redraw_range scrl_line_range(int32_t count, int32_t rows, int32_t scroll) {
 void scrl_draw_window(WINDOW* win, const sbuf_line* ring, int32_t count, int32_t head,
                       int32_t scroll) {
     if (!win) return;
-    const int32_t rows = getmaxy(win);
-    const redraw_range r = scrl_line_range(count, rows, scroll);
-    int32_t drawn = 0;
-    for (int32_t i = r.first; i <= r.last; i++) {
-        const sbuf_line& line = ring[(head - count + PANE_LINES + i) % PANE_LINES];
-        attr_t cur = line.attr;
-        wattr_on(win, cur, nullptr);
-        for (int32_t j = 0; j < line.len; j++) {
-            const auto c = static_cast<unsigned char>(line.text[j]);
-            if (c == ESC && j + 1 < line.len) {
-                wattr_off(win, cur, nullptr);
-                cur = colour_code_attr(static_cast<unsigned char>(line.text[++j]));
-                wattr_on(win, cur, nullptr);
-            } else if (c >= 32 && c <= 126) {
-                waddch(win, c);
-            }
-        }
-        wattr_off(win, cur, nullptr);
-        if (i < r.last) waddch(win, '\n');
-        drawn++;
-    }
-    if (drawn < rows) wmove(win, drawn, 0);
-    scrollok(win, TRUE);
-    wrefresh(win);
+    draw_ring(win, ring, count, head, scroll, nullptr, 0, 0);
 }
 
 void panes_reset() {

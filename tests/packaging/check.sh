@@ -114,8 +114,8 @@ check_depends() {
     done
 }
 
-# The unpacked programs start: dorlink prints its usage, ZAVDorlink its
-# toolkit's help (neither needs a terminal or a display for that).
+# The unpacked programs start: dorlink prints its usage, ZAVDorlink opens its
+# window on a virtual display.
 check_start() {
     home=$SCRATCH/home
     mkdir -p "$home"
@@ -131,14 +131,38 @@ check_start() {
     [ -z "$(ls -A "$home")" ] || fail "dorlink -h wrote into HOME"
     echo "dorlink -h prints its usage"
     if [[ " $PACKAGES " == *" zavdorlink "* ]]; then
-        set +e
-        out=$(env -u DISPLAY HOME="$home" timeout 10 "$bin/ZAVDorlink" --help </dev/null 2>&1)
-        rc=$?
-        set -e
-        [ $rc -eq 0 ] || fail "ZAVDorlink --help exited with $rc:"$'\n'"$out"
-        grep -q 'ZAVDorlink' <<<"$out" || fail "ZAVDorlink --help printed"$'\n'"$out"
-        echo "ZAVDorlink --help runs"
+        start_zavdorlink "$bin/ZAVDorlink" "$home"
     fi
+}
+
+# Starts ZAVDorlink under a private Xvfb and waits (at most 10 s) for its window.
+start_zavdorlink() {
+    local program=$1 home=$2 xvfb_pid zav_pid display found=
+    exec 3>"$SCRATCH/display"
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp >"$SCRATCH/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    for _ in $(seq 100); do
+        [ -s "$SCRATCH/display" ] && break
+        sleep 0.1
+    done
+    display=:$(head -1 "$SCRATCH/display")
+    DISPLAY=$display HOME=$home "$program" >"$SCRATCH/zav.out" 2>&1 </dev/null &
+    zav_pid=$!
+    for _ in $(seq 100); do
+        if DISPLAY=$display xdotool search --name '^ZAVDorlink' >/dev/null 2>&1; then
+            found=1
+            break
+        fi
+        kill -0 "$zav_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$zav_pid" 2>/dev/null || true
+    wait "$zav_pid" 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    [ -n "$found" ] || fail "ZAVDorlink opened no window:"$'\n'"$(cat "$SCRATCH/zav.out")"
+    echo "ZAVDorlink opens its window"
 }
 
 # cmake --install honours the prefix and DESTDIR and puts nothing elsewhere.
@@ -184,7 +208,7 @@ check_man() {
     [ -z "$out" ] || fail "groff warnings on $page:"$'\n'"$out"
     # The compressed page that is installed reads the same.
     zcmp -s "$src.gz" "$src" || fail "$page.1.gz differs from $page.1"
-    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$src" 2>/dev/null | col -b)
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$src" 2>/dev/null | sed "s/.\x08//g")
     for want in "$@"; do
         grep -qF -- "$want" <<<"$text" || fail "$page's manual page does not mention \"$want\""
     done

@@ -61,6 +61,16 @@ class curses_pty {
 
     bool ok() const { return screen_ != nullptr; }
 
+    // Gives the pseudo-terminal a new size, as a terminal window does when it
+    // is resized, and lets curses take it up as its resize key handling does.
+    void resize(int rows, int cols) {
+        winsize ws{};
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ioctl(master_, TIOCSWINSZ, &ws);
+        resizeterm(rows, cols);
+    }
+
   private:
     int master_ = -1;
     int slave_ = -1;
@@ -70,39 +80,42 @@ class curses_pty {
     std::thread drain_;
 };
 
-// The character at a cell of a window (the cursor is left where it was).
-inline wchar_t cell_char(WINDOW* win, int y, int x) {
-    int cy, cx;
-    getyx(win, cy, cx);
-    cchar_t cc{};
-    wchar_t wch[CCHARW_MAX + 1] = {};
+// A cell of a window: its character, attributes and colour pair (the cursor
+// is left where it was). Read as a wide character, since the narrow reading
+// folds the high bits of a character such as U+2500 into its attributes.
+struct cell {
+    wchar_t ch = 0;
     attr_t attrs = 0;
     short pair = 0;
-    if (mvwin_wch(win, y, x, &cc) == ERR) {
-        wmove(win, cy, cx);
-        return 0;
-    }
-    getcchar(&cc, wch, &attrs, &pair, nullptr);
+};
+
+inline cell cell_at(WINDOW* win, int y, int x) {
+    int cy, cx;
+    getyx(win, cy, cx);
+    cell c;
+    cchar_t cc{};
+    wchar_t wch[CCHARW_MAX + 1] = {};
+    if (mvwin_wch(win, y, x, &cc) != ERR && getcchar(&cc, wch, &c.attrs, &c.pair, nullptr) != ERR)
+        c.ch = wch[0];
     wmove(win, cy, cx);
-    return wch[0];
+    return c;
 }
 
-// The colour pair of a cell.
+inline wchar_t cell_char(WINDOW* win, int y, int x) {
+    return cell_at(win, y, x).ch;
+}
 inline short cell_pair(WINDOW* win, int y, int x) {
-    int cy, cx;
-    getyx(win, cy, cx);
-    chtype ch = mvwinch(win, y, x);
-    wmove(win, cy, cx);
-    return static_cast<short>(PAIR_NUMBER(ch & A_COLOR));
+    return cell_at(win, y, x).pair;
+}
+inline bool cell_bold(WINDOW* win, int y, int x) {
+    return (cell_at(win, y, x).attrs & A_BOLD) != 0;
 }
 
-// Whether a cell is bold.
-inline bool cell_bold(WINDOW* win, int y, int x) {
-    int cy, cx;
-    getyx(win, cy, cx);
-    chtype ch = mvwinch(win, y, x);
-    wmove(win, cy, cx);
-    return (ch & A_BOLD) != 0;
+// Where the last refresh put the terminal cursor; false when that refresh left
+// it wherever the output happened to end (a window with leaveok set).
+inline bool placed_cursor(int& y, int& x) {
+    getyx(newscr, y, x);
+    return !is_leaveok(newscr);
 }
 
 // A row of a window as UTF-8 text, trailing blanks removed.

@@ -85,7 +85,50 @@ TEST_F(PaneDrawing, RedrawAtAnOffsetShowsTheLinesBeforeIt) {
     EXPECT_EQ(row_text(out_win, 9), "line 24");
     out_scroll = 0;
     scrl_redraw_out();
-    EXPECT_EQ(row_text(out_win, 9), "line 30");
+    EXPECT_EQ(row_text(out_win, 8), "line 30");
+}
+
+// A live redraw used to leave the cursor at the end of the last line, so that
+// the next text was drawn glued to it, and it dropped the partial line.
+TEST_F(PaneDrawing, LiveRedrawLeavesTheNextTextOnARowOfItsOwn) {
+    make(10);
+    for (int i = 0; i < 30; i++) out("line " + std::to_string(i) + "\n");
+    scrl_redraw_out();
+    EXPECT_EQ(row_text(out_win, 8), "line 29");
+    EXPECT_EQ(row_text(out_win, 9), "");
+    out("next\n");
+    EXPECT_EQ(row_text(out_win, 7), "line 29");
+    EXPECT_EQ(row_text(out_win, 8), "next");
+}
+
+TEST_F(PaneDrawing, LiveRedrawShowsThePartialLine) {
+    make(10);
+    out("welcome\n");
+    out(std::string_view("log\x1b\x1ein: ", 9), pair_attr(PAIR_YELLOW));
+    werase(out_win);
+    scrl_redraw_out();
+    EXPECT_EQ(row_text(out_win, 0), "welcome");
+    EXPECT_EQ(row_text(out_win, 1), "login:");
+    EXPECT_EQ(cell_pair(out_win, 1, 0), PAIR_YELLOW);
+    EXPECT_EQ(cell_pair(out_win, 1, 3), PAIR_RED);
+    out("me\n");
+    EXPECT_EQ(row_text(out_win, 1), "login: me");
+
+    // Only a partial line, nothing complete yet.
+    panes_reset();
+    out("prompt> ");
+    werase(out_win);
+    scrl_redraw_out();
+    EXPECT_EQ(row_text(out_win, 0), "prompt>");
+}
+
+TEST_F(PaneDrawing, ScrolledRedrawDoesNotShowThePartialLine) {
+    make(10);
+    for (int i = 0; i < 30; i++) out("line " + std::to_string(i) + "\n");
+    out("partial");
+    out_scroll = 1;
+    scrl_redraw_out();
+    EXPECT_EQ(row_text(out_win, 9), "line 28");
 }
 
 TEST_F(PaneDrawing, RedrawRestoresTheColoursOfAStoredLine) {

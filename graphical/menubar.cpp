@@ -1,0 +1,163 @@
+// The menu bar and its actions.
+#include "menubar.h"
+
+#include "connection.h"
+#include "display_text.h"
+#include "host_dialog.h"
+#include "settings.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+GtkWidget* MenuBar;
+GtkWidget* ConnectItem;
+GtkWidget* DisconnectItem;
+GtkWidget* MonitorMenu;
+GtkWidget* AddPortMenuItem;
+
+// The Connect list's ticks: they flip like any check item's and mean nothing.
+std::int32_t ConnectTicks[HostCount];
+
+// A menu-bar entry or list item that opens `submenu`.
+GtkWidget* add_submenu_item(GtkWidget* shell, const char* label, GtkWidget* submenu) {
+    GtkWidget* item = gtk_menu_item_new_with_label(label);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
+    gtk_menu_shell_append(GTK_MENU_SHELL(shell), item);
+    return item;
+}
+
+GtkWidget* add_plain_item(GtkWidget* menu, const char* label) {
+    GtkWidget* item = gtk_menu_item_new_with_label(label);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    return item;
+}
+
+// A check item ticked when `flag` is nonzero; the tick is set before the
+// handler is connected, so that a flag from the settings goes out unchanged.
+GtkWidget* add_check_item(GtkWidget* menu, const char* label, std::int32_t* flag) {
+    GtkWidget* item = gtk_check_menu_item_new_with_label(label);
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), *flag != 0);
+    g_signal_connect(item, "toggled", G_CALLBACK(Toggled), flag);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    return item;
+}
+
+// Port item n stands for bit n - 1 of PortMask.
+void append_port_item(int bit) {
+    char label[24];
+    std::snprintf(label, sizeof label, "Port %d", bit + 1);
+    GtkWidget* item = gtk_check_menu_item_new_with_label(label);
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item),
+                                   (static_cast<std::uint32_t>(PortMask) >> bit) & 1u);
+    g_signal_connect(item, "toggled", G_CALLBACK(PToggled), GINT_TO_POINTER(bit));
+    gtk_menu_shell_append(GTK_MENU_SHELL(MonitorMenu), item);
+}
+
+GtkWidget* host_label_item(GtkWidget* menu, int index, bool check) {
+    char label[HostSize * 2];
+    display_copy(Host[index], label);
+    if (!check) return add_plain_item(menu, label);
+    ConnectTicks[index] = index == CurrentHost;
+    return add_check_item(menu, label, &ConnectTicks[index]);
+}
+
+void disconnect_activated(GtkWidget*, gpointer) {
+    Disconnect();
+}
+
+} // namespace
+
+GtkWidget* get_menubar_menu(GtkWidget*) {
+    MenuBar = gtk_menu_bar_new();
+
+    GtkWidget* connect_menu = gtk_menu_new();
+    for (int i = 0; i < HostCount; ++i) {
+        GtkWidget* item = host_label_item(connect_menu, i, true);
+        g_signal_connect(item, "activate", G_CALLBACK(Connect), GINT_TO_POINTER(i));
+    }
+    ConnectItem = add_submenu_item(MenuBar, "Connect", connect_menu);
+
+    // A plain entry of the bar: a click (or Return) runs Disconnect, while the
+    // pointer passing over it on its way to another menu does not.
+    DisconnectItem = gtk_menu_item_new_with_label("Disconnect");
+    g_signal_connect(DisconnectItem, "activate", G_CALLBACK(disconnect_activated), nullptr);
+    gtk_menu_shell_append(GTK_MENU_SHELL(MenuBar), DisconnectItem);
+
+    GtkWidget* setup_menu = gtk_menu_new();
+    GtkWidget* hosts_menu = gtk_menu_new();
+    for (int i = 0; i < HostCount; ++i) {
+        GtkWidget* item = host_label_item(hosts_menu, i, false);
+        g_signal_connect(item, "activate", G_CALLBACK(Configure), GINT_TO_POINTER(i));
+    }
+    add_submenu_item(setup_menu, "TCP Hosts", hosts_menu);
+    add_submenu_item(setup_menu, "Properties", gtk_menu_new());
+    add_check_item(setup_menu, "Enable Bells", &Bells);
+    add_plain_item(setup_menu, "Log Monitor");
+    add_plain_item(setup_menu, "Log Output");
+    add_check_item(setup_menu, "Chat Terminal Mode", &ChatMode);
+    add_submenu_item(MenuBar, "Setup", setup_menu);
+
+    MonitorMenu = gtk_menu_new();
+    add_check_item(MonitorMenu, "Monitor TX", &mtxparam);
+    add_check_item(MonitorMenu, "Monitor Supervisor", &MCOM);
+    add_check_item(MonitorMenu, "Monitor Nodes", &MonNODES);
+    add_check_item(MonitorMenu, "Monitor UI Only", &muionly);
+    add_check_item(MonitorMenu, "Enable Colour", &MONColour);
+    AddPortMenuItem = add_plain_item(MonitorMenu, "Add Port");
+    g_signal_connect(AddPortMenuItem, "activate", G_CALLBACK(AddPortItem), nullptr);
+    for (int bit = 0; bit < MonPorts && bit < MaxPortItems; ++bit) append_port_item(bit);
+    gtk_widget_set_sensitive(AddPortMenuItem, MonPorts < MaxPortItems);
+    add_submenu_item(MenuBar, "Monitor", MonitorMenu);
+
+    gtk_widget_show_all(MenuBar);
+    SendTraceOptions();
+    return MenuBar;
+}
+
+void Toggled(GtkWidget* item, gpointer flag) {
+    *static_cast<std::int32_t*>(flag) = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
+    SendTraceOptions();
+}
+
+void PToggled(GtkWidget* item, gpointer index) {
+    int bit = GPOINTER_TO_INT(index);
+    if (bit < 0 || bit >= MaxPortItems) return;
+    std::uint32_t mask = static_cast<std::uint32_t>(PortMask);
+    if (gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)))
+        mask |= 1u << bit;
+    else
+        mask &= ~(1u << bit);
+    PortMask = static_cast<std::int32_t>(mask);
+    SendTraceOptions();
+}
+
+void AddPortItem() {
+    // There are only 32 bits in the mask: "Add Port" stops there.
+    if (!MonitorMenu || MonPorts >= MaxPortItems) return;
+    append_port_item(MonPorts);
+    ++MonPorts;
+    if (MonPorts >= MaxPortItems) gtk_widget_set_sensitive(AddPortMenuItem, FALSE);
+    gtk_widget_show_all(MenuBar);
+}
+
+void Connect(GtkWidget*, gpointer index) {
+    int i = GPOINTER_TO_INT(index);
+    if (i < 0 || i >= HostCount) return;
+    CurrentHost = i;
+    TCPConnect(Host[CurrentHost], Port[CurrentHost]);
+}
+
+void EnableConnectMenu() {
+    if (ConnectItem) gtk_widget_set_sensitive(ConnectItem, TRUE);
+}
+void DisableConnectMenu() {
+    if (ConnectItem) gtk_widget_set_sensitive(ConnectItem, FALSE);
+}
+void EnableDisconnectMenu() {
+    if (DisconnectItem) gtk_widget_set_sensitive(DisconnectItem, TRUE);
+}
+void DisableDisconnectMenu() {
+    if (DisconnectItem) gtk_widget_set_sensitive(DisconnectItem, FALSE);
+}
