@@ -351,16 +351,18 @@ TEST_F(Dialogs, PickerWithThreeHostsConnectsToThePickedOne) {
         const auto r = rows();
         const int w =
             6 + static_cast<int>(("1 - Bravo (127.0.0.1:" + node->port_text() + ")").size());
-        const int left = (80 - w) / 2;
-        EXPECT_EQ(cells(r[9], left, 1), "┌");
-        EXPECT_EQ(cells(r[9], left + w - 1, 1), "┐");
-        EXPECT_EQ(cells(r[9], left + (w - 14) / 2, 13), " Select Host ");
-        EXPECT_EQ(cells(r[11], left, 3 + 26), "│  0 - Alpha (127.0.0.1:" + dead + ")");
-        EXPECT_EQ(cells(r[12], left + 3, 23), "1 - Bravo (127.0.0.1:" + node->port_text());
-        EXPECT_EQ(cells(r[13], left + 3, 4), "2 - ");
-        EXPECT_EQ(cells(r[13], left + 3, 6), "2 -  (");
-        EXPECT_EQ(cells(r[15], left + 3, 25), "0-2 = pick   Esc = cancel");
-        EXPECT_EQ(cells(r[16], left, 1), "└");
+        const int left = (80 - w) / 2; // 8 rows: the frame from row 8
+        EXPECT_EQ(cells(r[8], left, 1), "┌");
+        EXPECT_EQ(cells(r[8], left + w - 1, 1), "┐");
+        EXPECT_EQ(cells(r[8], left + (w - 14) / 2, 13), " Select Host ");
+        const std::string line0 = "0 - Alpha (127.0.0.1:" + dead + ")";
+        const std::string line1 = "1 - Bravo (127.0.0.1:" + node->port_text() + ")";
+        EXPECT_EQ(cells(r[10], left, 3 + static_cast<int>(line0.size())), "│  " + line0);
+        EXPECT_EQ(cells(r[11], left + 3, static_cast<int>(line1.size()) + 1), line1 + " ");
+        EXPECT_EQ(cells(r[12], left + 3, 4), "2 - ");
+        EXPECT_EQ(cells(r[12], left + 3, 6), "2 -  (");
+        EXPECT_EQ(cells(r[14], left + 3, 25), "0-2 = pick   Esc = cancel");
+        EXPECT_EQ(cells(r[15], left, 1), "└");
         screen->keys({key});
         ASSERT_TRUE(wait_gone(" Select Host "));
         screen->settle();
