@@ -49,15 +49,15 @@ std::string read_file(const std::string& path) {
     return ss.str();
 }
 
-struct host_spec {
+struct host_fields {
     std::string host, port, user, pass, name;
 };
 
-std::string settings_text(const std::vector<host_spec>& hosts) {
+std::string settings_text(const std::vector<host_fields>& hosts) {
     std::string t = "[Session 1]\nMTX=1\nMCOM=1\nMonNODES=0\nMONColour=1\nPortMask=65535\n"
                     "MUIONLY=1\nMonPorts=8\n";
     for (size_t i = 0; i < hosts.size(); i++) {
-        const host_spec& h = hosts[i];
+        const host_fields& h = hosts[i];
         t += "\n[Host" + std::to_string(i + 1) + "]\nHost=" + h.host + "\nPort=" + h.port +
              "\nUserName=" + h.user + "\nPassword=" + h.pass + "\nPath=" + h.name + "\n";
     }
