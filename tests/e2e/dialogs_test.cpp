@@ -438,6 +438,20 @@ TEST_F(Dialogs, TogglesWhileConnectedSendTheRunningFormAtOnce) {
                                     "\\\\\\\\fffd 1 1 0 1 1\r");
 }
 
+TEST_F(Dialogs, TogglesWhileNotConnectedGoOutWithTheNextConnect) {
+    auto node = quiet_node();
+    ASSERT_TRUE(node->ok());
+    write_settings(settings_text({{"127.0.0.1", node->port_text(), "", "", "Node"}}));
+    start();
+    screen->keys({"C-a", "m", "Down", "Down", "Space", "Tab", "Space", "Escape"});
+    ASSERT_TRUE(wait_gone(" Port Selection "));
+    screen->keys({"C-a", "c"});
+    ASSERT_TRUE(screen->wait_for("[No credentials - manual login required]"));
+    // Port 1 off, Monitor Nodes on; nothing was sent before the connection.
+    ASSERT_TRUE(node->wait_recorded("\\\\\\\\fffe 1 1 1 1 1 0 1\r"));
+    EXPECT_EQ(node->recorded(), "\\\\\\\\fffe 1 1 1 1 1 0 1\r");
+}
+
 TEST_F(Dialogs, SessionLogHoldsTheRawTrafficAndNoLoginLine) {
     auto node = quiet_node();
     ASSERT_TRUE(node->ok());
