@@ -82,7 +82,8 @@ check_files() {
     if [[ " $PACKAGES " == *" zavdorlink "* ]]; then
         icon=$roots/all$ICON_PATH
         [ -f "$icon" ] || fail "no icon at $ICON_PATH"
-        file "$icon" | grep -q 'PNG image data, 64 x 64' || fail "icon: $(file "$icon")"
+        kind=$(file "$icon")
+        grep -q 'PNG image data, 64 x 64' <<<"$kind" || fail "icon: $kind"
         grep -qaF "$ICON_PATH" "$roots/all/$prefix/bin/ZAVDorlink" ||
             fail "ZAVDorlink does not read its icon from $ICON_PATH"
     fi
@@ -97,8 +98,8 @@ check_depends() {
         echo "$pkg: Depends: $depends"
         [ "$(dpkg-deb -f "$deb" Section)" = hamradio ] || fail "$pkg is not in section hamradio"
         [ "$(dpkg-deb -f "$deb" Package)" = "$pkg" ] || fail "$deb is not named $pkg"
-        dpkg-deb -f "$deb" Description | grep -q 'packet-radio node' ||
-            fail "$pkg has no proper description"
+        description=$(dpkg-deb -f "$deb" Description)
+        grep -q 'packet-radio node' <<<"$description" || fail "$pkg has no proper description"
         case $pkg in
         dorlink)
             grep -q 'libncursesw' <<<"$depends" || fail "dorlink does not depend on ncursesw"
