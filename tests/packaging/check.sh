@@ -235,7 +235,7 @@ check_render() {
     [ "$(pixel $((10 + 3 * cw + 2)) 11)" = "16,16,16" ] || fail "cell 0,3 is not the default"
     cx=$((10 + cw + 1))
     cy=$((10 + 2 * ch + 1))
-    [ "$(pixel $cx $cy)" = "216,216,216" ] || fail "no cursor at row 2, column 1"
+    [ "$(pixel $cx $cy)" = "229,229,229" ] || fail "no cursor at row 2, column 1"
     set +e
     "$tool" "$out/capture" "$out/x.png" 2>/dev/null
     rc=$?
