@@ -136,21 +136,22 @@ check_start() {
     fi
 }
 
-# Starts ZAVDorlink under a private Xvfb and waits (at most 10 s) for its window.
+# Starts ZAVDorlink under a private Xvfb and waits (at most 20 s, generous for a
+# loaded machine and a sanitizer build) for its window.
 start_zavdorlink() {
     local program=$1 home=$2 xvfb_pid zav_pid display found=
     exec 3>"$SCRATCH/display"
     Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp >"$SCRATCH/xvfb.log" 2>&1 &
     xvfb_pid=$!
     exec 3>&-
-    for _ in $(seq 100); do
+    for _ in $(seq 200); do
         [ -s "$SCRATCH/display" ] && break
         sleep 0.1
     done
     display=:$(head -1 "$SCRATCH/display")
     DISPLAY=$display HOME=$home "$program" >"$SCRATCH/zav.out" 2>&1 </dev/null &
     zav_pid=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 200); do
         if DISPLAY=$display xdotool search --name '^ZAVDorlink' >/dev/null 2>&1; then
             found=1
             break
