@@ -126,8 +126,11 @@ EOF
     sleep 2
     xdotool type --delay 40 PORTS
     xdotool key Return
-    sleep 5
+    # Give the monitor pane half the height: drag the divider below it down.
     win=$(xdotool search --onlyvisible --name 'Connected to' | head -1)
+    xdotool mousemove --window "$win" 410 130 mousedown 1 mousemove --window "$win" 410 290 \
+        mouseup 1
+    sleep 5
     import -window "$win" docs/ZAVDorlink.png
     echo "docs/ZAVDorlink.png"
 }
