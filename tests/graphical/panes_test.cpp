@@ -94,12 +94,16 @@ std::vector<pane_line> lines_of(GtkTextBuffer* buffer, GtkTextTag** tags) {
         pane_line line{t, -1};
         g_free(t);
         bool first = true;
-        for (GtkTextIter i = start; !gtk_text_iter_equal(&i, &end); gtk_text_iter_forward_char(&i)) {
+        for (GtkTextIter i = start; !gtk_text_iter_equal(&i, &end);
+             gtk_text_iter_forward_char(&i)) {
             GSList* on = gtk_text_iter_get_tags(&i);
-            int here = on ? (on->next ? -2 : tag_index(static_cast<GtkTextTag*>(on->data), tags)) : -1;
+            int here =
+                on ? (on->next ? -2 : tag_index(static_cast<GtkTextTag*>(on->data), tags)) : -1;
             g_slist_free(on);
-            if (first) line.tag = here;
-            else if (here != line.tag) line.tag = -2;
+            if (first)
+                line.tag = here;
+            else if (here != line.tag)
+                line.tag = -2;
             first = false;
         }
         GSList* on_newline = gtk_text_iter_get_tags(&end);
@@ -110,8 +114,12 @@ std::vector<pane_line> lines_of(GtkTextBuffer* buffer, GtkTextTag** tags) {
     return lines;
 }
 
-void write_mon(std::string_view s) { WritetoMonWindow(s.data(), static_cast<int>(s.size())); }
-void write_out(std::string_view s) { WritetoOutputWindow(s.data(), static_cast<int>(s.size())); }
+void write_mon(std::string_view s) {
+    WritetoMonWindow(s.data(), static_cast<int>(s.size()));
+}
+void write_out(std::string_view s) {
+    WritetoOutputWindow(s.data(), static_cast<int>(s.size()));
+}
 
 const std::string ESC = "\x1b";
 
@@ -124,18 +132,35 @@ TEST_F(Panes, LinesAndTheirColourTags) {
         std::vector<pane_line> lines;
     } cases[] = {
         {"a line shows only when its CR arrives", {"abc", "de\r"}, {{"abcde", -1}}},
-        {"code 91 colours the line red, without ESC and code", {ESC + "\x5b" "Red line\r"},
+        {"code 91 colours the line red, without ESC and code",
+         {ESC + "\x5b"
+                "Red line\r"},
          {{"Red line", 81}}},
-        {"code 5 selects no tag", {ESC + "\x05" "x\r"}, {{"x", -1}}},
-        {"ESC later in the line is text", {"a" + ESC + "\x5b" "b\r"}, {{"a\x1b[b", -1}}},
+        {"code 5 selects no tag",
+         {ESC + "\x05"
+                "x\r"},
+         {{"x", -1}}},
+        {"ESC later in the line is text",
+         {"a" + ESC +
+          "\x5b"
+          "b\r"},
+         {{"a\x1b[b", -1}}},
         {"CR LF: an empty line shows before the next",
          {"one\r\ntwo\r\n" + ESC + "\x5bthree\r"},
          {{"one", -1}, {"", -1}, {"two", -1}, {"", -1}, {"\x1b[three", -1}}},
         {"ESC alone is an empty line", {ESC + "\r"}, {{"", -1}}},
-        {"Latin-1 bytes show as their characters", {"M\xfcnchen \xe4\r"},
+        {"Latin-1 bytes show as their characters",
+         {"M\xfcnchen \xe4\r"},
          {{"M\xc3\xbcnchen \xc3\xa4", -1}}},
-        {"UTF-8 stays as it is", {ESC + "\x1b" "\xe2\x82\xac 5\r"}, {{"\xe2\x82\xac 5", 17}}},
-        {"NUL does not stop the line", {std::string("a\0b\r", 4)}, {{"a\xe2\x90\x80" "b", -1}}},
+        {"UTF-8 stays as it is",
+         {ESC + "\x1b"
+                "\xe2\x82\xac 5\r"},
+         {{"\xe2\x82\xac 5", 17}}},
+        {"NUL does not stop the line",
+         {std::string("a\0b\r", 4)},
+         {{"a\xe2\x90\x80"
+           "b",
+           -1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,8 +172,10 @@ TEST_F(Panes, LinesAndTheirColourTags) {
 }
 
 TEST_F(Panes, EachPaneHasItsOwnHundredTagsWithTheTableColours) {
-    write_out(ESC + "\x5b" "out\r");
-    write_mon(ESC + "\x5b" "mon\r");
+    write_out(ESC + "\x5b"
+                    "out\r");
+    write_mon(ESC + "\x5b"
+                    "mon\r");
     EXPECT_EQ(lines_of(text2, tag), (std::vector<pane_line>{{"out", 81}}));
     EXPECT_EQ(lines_of(text, tagm), (std::vector<pane_line>{{"mon", 81}}));
     for (int i = 0; i < ColourTagCount; ++i) {
@@ -198,23 +225,31 @@ TEST_F(Panes, BellsRingForEachBelInTheMonitorPaneWhileEnabled) {
     ASSERT_TRUE(x.watch_bells());
 
     Bells = 1;
-    write_mon("a\x07" "b\x07\r");
+    write_mon("a\x07"
+              "b\x07\r");
     gdk_flush();
     EXPECT_EQ(x.count_bells(), 2);
     EXPECT_EQ(lines_of(text, tagm), (std::vector<pane_line>{{"a b ", -1}}));
 
     Bells = 0;
-    write_mon("c\x07" "d\r");
+    write_mon("c\x07"
+              "d\r");
     gdk_flush();
     EXPECT_EQ(x.count_bells(), 0);
 
     Bells = 1;
-    write_out("e\x07" "f\r"); // the output pane never rings
+    write_out("e\x07"
+              "f\r"); // the output pane never rings
     gdk_flush();
     EXPECT_EQ(x.count_bells(), 0);
 
-    EXPECT_EQ(lines_of(text, tagm), (std::vector<pane_line>{{"a b ", -1}, {"c\x07" "d", -1}}));
-    EXPECT_EQ(lines_of(text2, tag), (std::vector<pane_line>{{"e\x07" "f", -1}}));
+    EXPECT_EQ(lines_of(text, tagm), (std::vector<pane_line>{{"a b ", -1},
+                                                            {"c\x07"
+                                                             "d",
+                                                             -1}}));
+    EXPECT_EQ(lines_of(text2, tag), (std::vector<pane_line>{{"e\x07"
+                                                             "f",
+                                                             -1}}));
 }
 
 TEST_F(Panes, BothViewsStayScrolledToTheirEnd) {
