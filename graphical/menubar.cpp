@@ -4,6 +4,7 @@
 #include "connection.h"
 #include "display_text.h"
 #include "host_dialog.h"
+#include "pane_log.h"
 #include "settings.h"
 
 #include <cstdint>
@@ -94,8 +95,11 @@ GtkWidget* get_menubar_menu(GtkWidget*) {
     add_submenu_item(setup_menu, "TCP Hosts", hosts_menu);
     add_submenu_item(setup_menu, "Properties", gtk_menu_new());
     add_check_item(setup_menu, "Enable Bells", &Bells);
-    add_plain_item(setup_menu, "Log Monitor");
-    add_plain_item(setup_menu, "Log Output");
+    // Each writes its pane's text to a file that the user picks.
+    g_signal_connect(add_plain_item(setup_menu, "Log Monitor"), "activate", G_CALLBACK(LogMonitor),
+                     nullptr);
+    g_signal_connect(add_plain_item(setup_menu, "Log Output"), "activate", G_CALLBACK(LogOutput),
+                     nullptr);
     add_check_item(setup_menu, "Chat Terminal Mode", &ChatMode);
     add_submenu_item(MenuBar, "Setup", setup_menu);
 

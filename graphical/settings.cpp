@@ -80,6 +80,7 @@ bool keep_unreadable_copy(const char* path, char (&copy)[ConfigPathSize + 32]) {
     }
     close(in);
     if (out >= 0 && close(out) != 0) ok = false;
+    if (!ok && out >= 0) unlink(copy); // no half copy is left behind
     return ok;
 }
 

@@ -45,7 +45,9 @@ start_node() {
     node_port=$(grep -m1 -xE '[0-9]+' "$out")
 }
 
-# dorlink, 100 x 30, connected, after a PORTS command.
+# dorlink, 100 x 30, connected, after a PORTS command. Its terminal type is
+# one without background colour erase, so that curses writes every coloured
+# blank and the capture keeps it.
 shoot_dorlink() {
     local home=$work/home-dorlink
     start_node dorlink
@@ -68,7 +70,7 @@ Path=Home node
 EOF
     local cols=100 rows=30
     tmux -L "$tmux_socket" -f /dev/null new-session -d -x $cols -y $rows \
-        "cd '$work' && HOME='$home' TERM=xterm-256color LANG=C.UTF-8 '$PWD/build/dorlink' -c 0"
+        "cd '$work' && HOME='$home' TERM=tmux-256color LANG=C.UTF-8 '$PWD/build/dorlink' -c 0"
     wait_for sh -c "tmux -L '$tmux_socket' capture-pane -p | grep -q 'Connected to Home node'"
     sleep 2
     tmux -L "$tmux_socket" send-keys -l PORTS
@@ -115,8 +117,8 @@ EOF
     HOME="$home" ./build/ZAVDorlink >"$work/zav.out" 2>"$work/zav.err" &
     pids+=($!)
     local win
-    wait_for sh -c "xdotool search --name '^ZAVDorlink' >/dev/null 2>&1"
-    win=$(xdotool search --name '^ZAVDorlink' | head -1)
+    wait_for sh -c "xdotool search --onlyvisible --name '^ZAVDorlink' >/dev/null 2>&1"
+    win=$(xdotool search --onlyvisible --name '^ZAVDorlink' | head -1)
     # Enter in the empty entry connects to the current host.
     xdotool windowfocus --sync "$win"
     xdotool key Return
@@ -124,8 +126,11 @@ EOF
     sleep 2
     xdotool type --delay 40 PORTS
     xdotool key Return
+    # Give the monitor pane half the height: drag the divider below it down.
+    win=$(xdotool search --onlyvisible --name 'Connected to' | head -1)
+    xdotool mousemove --window "$win" 410 130 mousedown 1 mousemove --window "$win" 410 290 \
+        mouseup 1
     sleep 5
-    win=$(xdotool search --name 'Connected to' | head -1)
     import -window "$win" docs/ZAVDorlink.png
     echo "docs/ZAVDorlink.png"
 }

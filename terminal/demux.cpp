@@ -107,16 +107,17 @@ void zav_process(const char* data, int len) {
                 break;
             }
             if (f > p) take_session_text(p, static_cast<int>(f - p));
-            in_mon_frame = 1;
-            mon_flen = 0;
-            if (f + 1 == end) break; // the frame's content starts with the next block
-            if (f[1] == FRAME_OPEN) {
+            if (f + 1 < end && f[1] == FRAME_OPEN) {
                 // A port-list frame runs to the end of the block.
-                in_mon_frame = 0;
                 parse_port_list(f + 2, static_cast<int>(end - (f + 2)));
                 break;
             }
-            p = f + 1;
+            in_mon_frame = 1;
+            mon_flen = 0;
+            // At the end of the block the frame's content starts with the next
+            // block, whatever its first byte is.
+            if (f + 1 == end) break;
+            p = f + 1; // the byte after the 0xFF is the first content byte
         } else {
             const unsigned char* e =
                 static_cast<const unsigned char*>(memchr(p, FRAME_CLOSE, rest));

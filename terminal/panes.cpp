@@ -140,10 +140,13 @@ void draw_line(WINDOW* win, const char* text, int32_t len, attr_t start) {
 // live view (offset 0) is drawn as live text would have left it: every line
 // ends with a newline and the partial line stands below the last one, so that
 // text arriving next continues that line rather than the last complete one.
+// Lines are chosen by count; when some of them wrap and they need more rows
+// than the window has, the window scrolls, so that the view still ends with
+// its newest line instead of writing the rest over the bottom row.
 void draw_ring(WINDOW* win, const sbuf_line* ring, int32_t count, int32_t head, int32_t scroll,
                const char* part, int32_t part_len, attr_t part_base) {
     const bool live = scroll == 0 && part;
-    scrollok(win, live ? TRUE : FALSE);
+    scrollok(win, TRUE);
     const int32_t rows = getmaxy(win);
     const redraw_range r = scrl_line_range(count, rows, scroll);
     int32_t drawn = 0;
@@ -157,7 +160,6 @@ void draw_ring(WINDOW* win, const sbuf_line* ring, int32_t count, int32_t head, 
         draw_line(win, part, part_len, part_base);
     else if (drawn < rows)
         wmove(win, drawn, 0);
-    scrollok(win, TRUE);
     wrefresh(win);
 }
 

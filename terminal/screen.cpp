@@ -123,6 +123,14 @@ void create_windows() {
         keypad(input_win, TRUE);
         nodelay(input_win, TRUE);
     }
+    // Show the empty windows in their backgrounds at once: a pane that gets no
+    // text yet (the monitor pane before the first frame) would otherwise keep
+    // the terminal's own background. The input window goes last, as it places
+    // the cursor.
+    WINDOW* shown[] = {status_win, mon_win, out_win, input_win};
+    for (WINDOW* w : shown)
+        if (w) wnoutrefresh(w);
+    doupdate();
 }
 
 void fill_sep(WINDOW* win, const char* title) {

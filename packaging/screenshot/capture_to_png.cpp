@@ -6,7 +6,7 @@
 //
 // Every cell is drawn on a fixed grid in a monospaced font: its background,
 // then its character in its colour (bold in the bold face); the cursor, when
-// given, is a light block under its cell.
+// given, shows its cell in reverse.
 #include <cairo.h>
 
 #include <array>
@@ -66,8 +66,8 @@ rgb resolve(const colour& c, bool bold, rgb fallback) {
     case colour::kind::standard: return fallback;
     case colour::kind::direct: return from_hex(c.value);
     case colour::kind::indexed:
-        // Bold text in one of the eight basic colours shows bright, as on an xterm.
-        return index_rgb(bold && c.value < 8 ? c.value + 8 : c.value);
+        // Bold text in one of the basic colours but black shows bright, as on an xterm.
+        return index_rgb(bold && c.value >= 1 && c.value < 8 ? c.value + 8 : c.value);
     }
     return fallback;
 }
@@ -257,10 +257,7 @@ int main(int argc, char** argv) {
             rgb bg = resolve(k.st.bg, false, default_bg);
             if (k.st.reverse) std::swap(fg, bg);
             bool cursor = r == cursor_row && c == cursor_col;
-            if (cursor) {
-                bg = from_hex(0xd8d8d8);
-                fg = from_hex(0x101010);
-            }
+            if (cursor) std::swap(fg, bg);
             double x = pad + c * cw, y = pad + r * ch;
             // Backgrounds overlap by a fraction of a pixel so that no seams show.
             cairo_rectangle(cr, x, y, cw + 0.5, ch + 0.5);

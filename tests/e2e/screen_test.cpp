@@ -30,6 +30,17 @@ class temp_home {
         if (!path_.empty()) run_capture("rm -rf '" + path_ + "'");
     }
     const std::string& path() const { return path_; }
+    // Writes the settings file with n hosts on loopback.
+    void write_hosts(int n) const {
+        std::string ini = "[Session 1]\nMTX=1\n";
+        for (int i = 1; i <= n; i++)
+            ini += "[Host" + std::to_string(i) + "]\nHost=127.0.0.1\nPort=1\nPath=Node " +
+                   std::to_string(i) + "\n";
+        if (FILE* f = fopen((path_ + "/.ZAVDorlink.ini").c_str(), "w")) {
+            fputs(ini.c_str(), f);
+            fclose(f);
+        }
+    }
 
   private:
     std::string path_;
@@ -58,12 +69,13 @@ bool cursor_at(tmux_screen& s, int r, int c) {
 
 class Dorlink : public testing::Test {
   protected:
+    // Starts dorlink and waits for its host count line and the cursor in the input area.
     void start(const std::string& args = "", int cols = 80, int rows = 24,
-               std::vector<std::string> env = {}) {
+               std::vector<std::string> env = {}, const std::string& host_line = NO_HOSTS) {
         env.push_back("HOME=" + home.path());
         screen = std::make_unique<tmux_screen>(std::string(DORLINK_BINARY) + " " + args, cols, rows,
                                                env);
-        ASSERT_TRUE(screen->wait_for(NO_HOSTS)) << screen->text();
+        ASSERT_TRUE(screen->wait_for(host_line)) << screen->text();
         ASSERT_TRUE(screen->wait_until([&] { return cursor_at(*screen, rows - 4, 2); }));
     }
     // Waits until row r reads exactly `text`.
@@ -94,6 +106,9 @@ TEST_F(Dorlink, GreetsInItsColoursOnTheLayoutOf80x24) {
     EXPECT_EQ(s.style_at(0, 1).fg, BLACK);
     EXPECT_EQ(s.style_at(0, 1).bg, CYAN);
     EXPECT_TRUE(s.style_at(0, 1).bold);
+    // The panes black, the empty monitor pane too.
+    EXPECT_EQ(s.style_at(4, 10).bg, BLACK);
+    EXPECT_EQ(s.style_at(15, 10).bg, BLACK);
     // Separators cyan, their titles bold.
     EXPECT_EQ(s.style_at(9, 0).fg, CYAN);
     EXPECT_FALSE(s.style_at(9, 0).bold);
@@ -331,4 +346,24 @@ TEST_F(Dorlink, UnknownArgumentsAndAConnectWithoutHostsStartNormally) {
     start("-x -cx 1 -c 0");
     EXPECT_EQ(row(*screen, 12), "");
     EXPECT_EQ(row(*screen, 0), STATUS);
+}
+
+TEST_F(Dorlink, CountsTheHostsOfTheSettingsFile) {
+    home.write_hosts(3);
+    start("", 80, 24, {}, "Loaded 3 host(s). Ctrl+A then C to connect.");
+    tmux_screen& s = *screen;
+    EXPECT_EQ(row(s, 10), GREETING);
+    EXPECT_EQ(row(s, 11), "Loaded 3 host(s). Ctrl+A then C to connect.");
+    EXPECT_EQ(s.style_at(11, 0).fg, WHITE);
+    EXPECT_FALSE(s.style_at(11, 0).bold);
+}
+
+TEST_F(Dorlink, ConnectToAHostBeyondTheTableSaysNothing) {
+    home.write_hosts(2);
+    start("-c 7", 80, 24, {}, "Loaded 2 host(s). Ctrl+A then C to connect.");
+    tmux_screen& s = *screen;
+    s.type("q");
+    ASSERT_TRUE(row_is(20, "> q"));
+    EXPECT_EQ(row(s, 12), "");
+    EXPECT_EQ(row(s, 0), STATUS);
 }

@@ -82,7 +82,8 @@ check_files() {
     if [[ " $PACKAGES " == *" zavdorlink "* ]]; then
         icon=$roots/all$ICON_PATH
         [ -f "$icon" ] || fail "no icon at $ICON_PATH"
-        file "$icon" | grep -q 'PNG image data, 64 x 64' || fail "icon: $(file "$icon")"
+        kind=$(file "$icon")
+        grep -q 'PNG image data, 64 x 64' <<<"$kind" || fail "icon: $kind"
         grep -qaF "$ICON_PATH" "$roots/all/$prefix/bin/ZAVDorlink" ||
             fail "ZAVDorlink does not read its icon from $ICON_PATH"
     fi
@@ -97,8 +98,8 @@ check_depends() {
         echo "$pkg: Depends: $depends"
         [ "$(dpkg-deb -f "$deb" Section)" = hamradio ] || fail "$pkg is not in section hamradio"
         [ "$(dpkg-deb -f "$deb" Package)" = "$pkg" ] || fail "$deb is not named $pkg"
-        dpkg-deb -f "$deb" Description | grep -q 'packet-radio node' ||
-            fail "$pkg has no proper description"
+        description=$(dpkg-deb -f "$deb" Description)
+        grep -q 'packet-radio node' <<<"$description" || fail "$pkg has no proper description"
         case $pkg in
         dorlink)
             grep -q 'libncursesw' <<<"$depends" || fail "dorlink does not depend on ncursesw"
@@ -135,21 +136,22 @@ check_start() {
     fi
 }
 
-# Starts ZAVDorlink under a private Xvfb and waits (at most 10 s) for its window.
+# Starts ZAVDorlink under a private Xvfb and waits (at most 20 s, generous for a
+# loaded machine and a sanitizer build) for its window.
 start_zavdorlink() {
     local program=$1 home=$2 xvfb_pid zav_pid display found=
     exec 3>"$SCRATCH/display"
     Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp >"$SCRATCH/xvfb.log" 2>&1 &
     xvfb_pid=$!
     exec 3>&-
-    for _ in $(seq 100); do
+    for _ in $(seq 200); do
         [ -s "$SCRATCH/display" ] && break
         sleep 0.1
     done
     display=:$(head -1 "$SCRATCH/display")
     DISPLAY=$display HOME=$home "$program" >"$SCRATCH/zav.out" 2>&1 </dev/null &
     zav_pid=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 200); do
         if DISPLAY=$display xdotool search --name '^ZAVDorlink' >/dev/null 2>&1; then
             found=1
             break
@@ -234,7 +236,7 @@ check_render() {
     [ "$(pixel $((10 + 3 * cw + 2)) 11)" = "16,16,16" ] || fail "cell 0,3 is not the default"
     cx=$((10 + cw + 1))
     cy=$((10 + 2 * ch + 1))
-    [ "$(pixel $cx $cy)" = "216,216,216" ] || fail "no cursor at row 2, column 1"
+    [ "$(pixel $cx $cy)" = "229,229,229" ] || fail "no cursor at row 2, column 1"
     set +e
     "$tool" "$out/capture" "$out/x.png" 2>/dev/null
     rc=$?

@@ -118,7 +118,9 @@ void tmux_screen::keys(const std::vector<std::string>& keys) {
     for (const auto& k : keys) tmux("send-keys -t 0 " + quote(k));
 }
 
-void tmux_screen::type(const std::string& text) { tmux("send-keys -t 0 -l " + quote(text)); }
+void tmux_screen::type(const std::string& text) {
+    tmux("send-keys -t 0 -l " + quote(text));
+}
 
 void tmux_screen::resize(int cols, int rows) {
     tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
@@ -225,10 +227,14 @@ void tmux_screen::settle(std::chrono::milliseconds quiet, std::chrono::milliseco
     }
 }
 
-bool tmux_screen::running() { return tmux("display-message -p -t 0 '#{pane_dead}'") == "0\n"; }
+bool tmux_screen::running() {
+    return tmux("display-message -p -t 0 '#{pane_dead}'") == "0\n";
+}
 
 int tmux_screen::exit_status() {
     return atoi(tmux("display-message -p -t 0 '#{pane_dead_status}'").c_str());
 }
 
-int tmux_screen::pid() { return atoi(tmux("display-message -p -t 0 '#{pane_pid}'").c_str()); }
+int tmux_screen::pid() {
+    return atoi(tmux("display-message -p -t 0 '#{pane_pid}'").c_str());
+}

@@ -8,9 +8,10 @@
 #include "ports.h"
 #include "session_log.h"
 
+#include "../support/loopback.h"
+
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -19,7 +20,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
 #include <string>
@@ -40,63 +40,8 @@ double seconds_since(steady::time_point t0) {
     return std::chrono::duration<double>(steady::now() - t0).count();
 }
 
-// A listening socket on a free loopback port.
-struct listener {
-    int fd = -1;
-    std::string port;
-
-    explicit listener(int backlog = 8, int family = AF_INET) {
-        fd = socket(family, SOCK_STREAM, 0);
-        if (fd < 0) return;
-        int one = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_storage ss{};
-        socklen_t len;
-        if (family == AF_INET6) {
-            auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
-            a->sin6_family = AF_INET6;
-            a->sin6_addr = in6addr_loopback;
-            len = sizeof *a;
-        } else {
-            auto* a = reinterpret_cast<sockaddr_in*>(&ss);
-            a->sin_family = AF_INET;
-            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            len = sizeof *a;
-        }
-        if (bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || listen(fd, backlog) != 0) {
-            close(fd);
-            fd = -1;
-            return;
-        }
-        getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
-        int p = family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port)
-                                   : ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
-        port = std::to_string(p);
-    }
-    ~listener() {
-        if (fd >= 0) close(fd);
-    }
-    listener(const listener&) = delete;
-    listener& operator=(const listener&) = delete;
-};
-
-// A loopback port that refuses connections: bound (so nobody else takes it)
-// but not listening.
-struct refusing_port {
-    int fd = -1;
-    std::string port;
-    refusing_port() {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(fd, reinterpret_cast<sockaddr*>(&a), len);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = std::to_string(ntohs(a.sin_port));
-    }
-    ~refusing_port() { close(fd); }
-};
+using loopback::listener;
+using loopback::refusing_port;
 
 // A node of the test's own on a thread: accepts one connection, sends
 // `greeting` at once, and records everything it receives until the client
@@ -303,37 +248,17 @@ TEST_F(TcpConnect, RefusedPortAndUnknownServiceFailAtOnce) {
 }
 
 TEST_F(TcpConnect, GivesUpAfterFiveSecondsOnAFullAcceptQueue) {
-    // A listener with backlog 0 whose queue is filled with connections that
-    // are never accepted: further connection attempts get no answer. Prove
-    // that on this kernel with a probe before timing tcp_connect.
-    listener lst(0);
-    ASSERT_GE(lst.fd, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(std::stoi(lst.port)));
-    std::vector<int> fillers;
-    bool stalled = false;
-    for (int i = 0; i < 16 && !stalled; i++) {
-        int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ASSERT_GE(c, 0);
-        fillers.push_back(c);
-        if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) continue;
-        ASSERT_EQ(errno, EINPROGRESS);
-        pollfd p{c, POLLOUT, 0};
-        stalled = poll(&p, 1, 500) == 0;
-    }
-    if (!stalled) {
-        for (int c : fillers) close(c);
+    // Further connection attempts to a full accept queue get no answer; the
+    // listener proves that on this kernel before the attempt is timed.
+    loopback::full_queue_listener full;
+    ASSERT_GE(full.lst.fd, 0);
+    if (!full.stalled())
         GTEST_SKIP() << "this kernel answers connections beyond a full accept queue";
-    }
-
     const auto t0 = steady::now();
-    EXPECT_EQ(tcp_connect("127.0.0.1", lst.port.c_str()), -1);
+    EXPECT_EQ(tcp_connect("127.0.0.1", full.port().c_str()), -1);
     const double took = seconds_since(t0);
     EXPECT_GE(took, 4.9);
     EXPECT_LT(took, 30.0);
-    for (int c : fillers) close(c);
 }
 
 TEST_F(DoConnect, IndexOutOfRangeDoesNothing) {

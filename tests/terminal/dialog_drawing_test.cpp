@@ -150,6 +150,19 @@ TEST_F(DialogDrawing, PickerWithThreeHosts) {
     EXPECT_EQ(row_text(win, 6), "│  0-2 = pick   Esc = cancel  │");
 }
 
+TEST_F(DialogDrawing, PickerOnANarrowScreenIsCutBeforeItsFrame) {
+    resizeterm(24, 30);
+    set_host(0, "a", "23", "", "", "A");
+    set_host(1, std::string(29, 'h').c_str(), "23", "", "", "N");
+    num_hosts = 2;
+    open(picker_rows(), picker_width(COLS));
+    EXPECT_EQ(getmaxx(win), 30);
+    draw_picker(win);
+    expect_frame();
+    EXPECT_EQ(row_text(win, 3), "│  1 - N (" + std::string(19, 'h') + "│");
+    EXPECT_EQ(cells(win, 0, 8, 13), " Select Host ");
+}
+
 TEST_F(DialogDrawing, HelpOnATinyScreenIsCutWithItsFrame) {
     resizeterm(10, 40);
     open(19, 52);

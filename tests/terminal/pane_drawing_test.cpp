@@ -122,6 +122,20 @@ TEST_F(PaneDrawing, LiveRedrawShowsThePartialLine) {
     EXPECT_EQ(row_text(out_win, 0), "prompt>");
 }
 
+// Wrapped lines that needed more rows than the window has used to be written
+// over its bottom row, one after another.
+TEST_F(PaneDrawing, WrappedLinesThatOverflowTheWindowScrollItsTopAway) {
+    make(10);
+    for (int i = 0; i < 10; i++) out(std::string(200, static_cast<char>('a' + i)) + "\n");
+    out_scroll = 1; // lines 0 to 8, 3 rows each
+    scrl_redraw_out();
+    EXPECT_EQ(row_text(out_win, 9), std::string(40, 'i'));
+    EXPECT_EQ(row_text(out_win, 8), std::string(80, 'i'));
+    EXPECT_EQ(row_text(out_win, 7), std::string(80, 'i'));
+    EXPECT_EQ(row_text(out_win, 6), std::string(40, 'h'));
+    EXPECT_EQ(row_text(out_win, 0), std::string(40, 'f'));
+}
+
 TEST_F(PaneDrawing, ScrolledRedrawDoesNotShowThePartialLine) {
     make(10);
     for (int i = 0; i < 30; i++) out("line " + std::to_string(i) + "\n");

@@ -146,13 +146,13 @@ TEST(NodeReplay, SendsTheFileExactlyInBlocksAndClosesAtTheEnd) {
     std::string path = temp_file(log);
     ASSERT_FALSE(path.empty());
     simnode_process node(SIMNODE_BINARY,
-                         {"--replay", path, "--block", "500", "--pace", "30", "--close-at-end"});
+                         {"--replay", path, "--block", "1000", "--pace", "200", "--close-at-end"});
     ASSERT_TRUE(node.ok());
     node_client cl(node.port());
     // Each block arrives on its own: the pause between them is far longer
     // than a loopback send takes.
     std::string first = cl.read_block(65536);
-    EXPECT_EQ(first, log.substr(0, 500));
+    EXPECT_EQ(first, log.substr(0, 1000));
     ASSERT_TRUE(cl.read_until_closed());
     EXPECT_EQ(cl.received(), log);
     unlink(path.c_str());
@@ -251,6 +251,24 @@ TEST(NodeOptions, ListensOnlyWhereTold) {
     node_client v6(node.port(), true);
     EXPECT_TRUE(v4.ok());
     EXPECT_FALSE(v6.ok());
+}
+
+TEST(NodeProcess, EndsCleanlyOnSigterm) {
+    simnode_process node(SIMNODE_BINARY);
+    ASSERT_TRUE(node.ok());
+    node_client cl(node.port());
+    ASSERT_TRUE(cl.ok());
+    EXPECT_TRUE(node.running());
+    int status = node.stop();
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(node.running());
+    EXPECT_TRUE(cl.read_until_closed());
+}
+
+TEST(NodeProcess, AMissingBinaryIsNotOk) {
+    simnode_process node("/nonexistent/simnode");
+    EXPECT_FALSE(node.ok());
 }
 
 // Runs the node with `args` to its end; returns its exit status and output.

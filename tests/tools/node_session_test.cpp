@@ -5,6 +5,9 @@
 #include "simnode_process.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -251,11 +254,23 @@ TEST(NodeRecord, RecordDirectoryKeepsOneFilePerClient) {
     rmdir(dir);
 }
 
+// Whether this machine has an IPv6 loopback (some containers have none).
+bool have_ipv6_loopback() {
+    int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
 TEST(NodeClients, SeveralClientsAreServedAtOnce) {
     simnode_process node(SIMNODE_BINARY, {"--account", "g8sim:secret"});
     ASSERT_TRUE(node.ok());
     node_client a(node.port());
-    node_client b(node.port(), true); // the default listens on ::1 as well
+    node_client b(node.port(), have_ipv6_loopback()); // the default listens on ::1 as well
     ASSERT_TRUE(a.ok());
     ASSERT_TRUE(b.ok());
     a.send(login_line);

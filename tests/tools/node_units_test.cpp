@@ -174,6 +174,14 @@ TEST(Traffic, FramesFollowThePortMaskAndTheFlags) {
             ASSERT_LE(f.port, 3) << "only configured ports";
             ASSERT_EQ(f.colour >= 0, c.t.mon_colour != 0) << f.header;
             ASSERT_TRUE(f.content.ends_with("\r")) << f.header;
+            if (f.colour >= 0) {
+                // Every line opens with the colour, for clients that colour by line.
+                for (size_t at = 0; at < f.content.size(); at = f.content.find('\r', at + 2) + 1)
+                    ASSERT_EQ(f.content.substr(at, 2), f.content.substr(0, 2)) << f.content;
+                // A code byte of CR or LF would end the line in a client that splits first.
+                ASSERT_NE(f.colour, '\r');
+                ASSERT_NE(f.colour, '\n');
+            }
             ASSERT_EQ(f.content.find('\xFF'), std::string::npos);
             if (f.tx) tx++;
             if (f.supervisory) sup++;

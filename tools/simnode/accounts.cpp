@@ -22,11 +22,11 @@ int num_accounts = 0;
 
 } // namespace
 
-bool accounts_add(std::string_view spec) {
-    size_t colon = spec.find(':');
+bool accounts_add(std::string_view entry) {
+    size_t colon = entry.find(':');
     if (colon == std::string_view::npos || colon == 0) return false;
-    std::string_view user = spec.substr(0, colon);
-    std::string_view password = spec.substr(colon + 1);
+    std::string_view user = entry.substr(0, colon);
+    std::string_view password = entry.substr(colon + 1);
     if (user.size() >= field_size || password.size() >= field_size) return false;
     if (num_accounts >= max_accounts) return false;
     account& a = accounts[num_accounts++];

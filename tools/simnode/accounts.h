@@ -6,7 +6,7 @@
 
 // Adds "user:password" (split at the first ':'). Returns false if the user
 // name is empty, either part is too long, or the table is full.
-bool accounts_add(std::string_view spec);
+bool accounts_add(std::string_view entry);
 
 // Reads a file of "user:password" lines; blank lines and lines starting with
 // '#' are skipped. Returns false (and why, in `error`) on a bad file.

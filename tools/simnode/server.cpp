@@ -331,8 +331,11 @@ int64_t run_timers(int64_t now) {
     return due;
 }
 
-void serve() {
-    sigset_t stop_signals, old_mask;
+// The signals that end the node are blocked except while it waits in ppoll,
+// so that one arriving between two waits is not missed. This is set up before
+// the port is printed: whoever reads the port may send SIGTERM at once.
+void catch_stop_signals(sigset_t& old_mask) {
+    sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGTERM);
     sigaddset(&stop_signals, SIGINT);
@@ -341,7 +344,9 @@ void serve() {
     sa.sa_handler = on_stop_signal;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+}
 
+void serve(const sigset_t& old_mask) {
     std::array<pollfd, max_listeners + max_clients> fds;
     std::array<client*, max_listeners + max_clients> owners;
     while (!stop_requested) {
@@ -400,11 +405,13 @@ int server_run(const node_options& options) {
             if (shared_record_fd < 0) return 1;
         }
     }
+    sigset_t old_mask;
+    catch_stop_signals(old_mask);
     int port = open_listeners();
     if (port == 0) return 1;
     printf("%d\n", port);
     fflush(stdout);
-    serve();
+    serve(old_mask);
     for (client& c : clients)
         if (c.fd >= 0) drop_client(c);
     close_listeners();

@@ -15,6 +15,18 @@ using sv = std::string_view;
 // A line longer than this is taken as ended there.
 constexpr size_t max_line = 1024;
 
+// Copies what a client sent into a reply or a diagnostic, with control bytes
+// and the two framing bytes made harmless.
+void append_echo(sv line, std::string& out) {
+    for (unsigned char c : line) out += (c < 0x20 || c == 0x7F || c >= 0xFE) ? '?' : char(c);
+}
+
+std::string printable(sv text) {
+    std::string out;
+    append_echo(text, out);
+    return out;
+}
+
 void note(const session& s, const std::string& what) {
     if (s.opts->verbose) fprintf(stderr, "simnode: client %d: %s\n", s.id, what.c_str());
 }
@@ -70,7 +82,7 @@ void apply_trace(session& s, sv line, int64_t now) {
 void log_in(session& s, sv user, sv password) {
     if (!accounts_check(user, password)) {
         send_text(s, "Sorry, login incorrect.\r");
-        close_session(s, "login refused for " + std::string(user));
+        close_session(s, "login refused for " + printable(user));
         return;
     }
     s.user = user;
@@ -79,13 +91,7 @@ void log_in(session& s, sv user, sv password) {
     send_text(s, "\x1B\x53Welcome to SIMNOD, a simulated packet node (N0SIM-2).\r"
                  "\x1B\x01Type HELP for the commands, BYE to leave.\r");
     send_prompt(s);
-    note(s, "logged in as " + s.user);
-}
-
-// Copies what the user typed into a reply, with control bytes and the two
-// framing bytes made harmless.
-void append_echo(sv line, std::string& out) {
-    for (unsigned char c : line) out += (c < 0x20 || c == 0x7F || c >= 0xFE) ? '?' : char(c);
+    note(s, "logged in as " + printable(s.user));
 }
 
 // Whether `word` (at least one letter) abbreviates `command`, in any letter case.

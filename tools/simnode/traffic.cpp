@@ -173,7 +173,7 @@ unsigned char frame_colour(frame_kind kind) {
     case frame_kind::rx_info: return 23;
     case frame_kind::rx_supervisory: return 51;
     case frame_kind::rx_nodes: return 83;
-    default: return 13;
+    default: return 12; // never 10 or 13, which a client may take as a line end
     }
 }
 
@@ -251,8 +251,20 @@ void append_frame(traffic_gen& gen, frame_kind kind, int port, bool colour, std:
     }
     }
     if (!data.empty()) {
-        out += data;
-        out += '\r';
+        // Every line opens with the frame's colour, for clients that colour
+        // whole lines by the code at their start.
+        size_t start = 0;
+        while (start <= data.size()) {
+            size_t end = data.find('\r', start);
+            if (end == std::string::npos) end = data.size();
+            if (colour) {
+                out += '\x1B';
+                out += static_cast<char>(frame_colour(kind));
+            }
+            out.append(data, start, end - start);
+            out += '\r';
+            start = end + 1;
+        }
     }
     out += '\xFE';
 }

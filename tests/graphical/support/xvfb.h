@@ -1,0 +1,92 @@
+// Test helpers for ZAVDorlink under a private X server: the server itself, a
+// child process with captured output, a temporary directory, and commands
+// (xdotool, ImageMagick's import) run with a bounded wait.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// An Xvfb of its own on a display number that the server picks (-displayfd),
+// so that parallel tests never collide; ended by its process id.
+class xvfb {
+  public:
+    explicit xvfb(int screen_width = 1024, int screen_height = 768);
+    ~xvfb();
+    xvfb(const xvfb&) = delete;
+    xvfb& operator=(const xvfb&) = delete;
+    bool ok() const { return !display_.empty(); }
+    const std::string& display() const { return display_; } // ":N"
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// A directory under /tmp, removed with everything in it at the end.
+class temp_dir {
+  public:
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+  private:
+    std::string path_;
+};
+
+std::string read_file(const std::string& path);
+bool write_file(const std::string& path, std::string_view content);
+bool file_exists(const std::string& path);
+int file_mode(const std::string& path); // permission bits, -1 when missing
+
+// A program started with the environment variables `env` ("NAME=value") added
+// and its standard output and error going to files; ended by its id.
+class child_process {
+  public:
+    child_process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                  const std::string& cwd = "");
+    ~child_process();
+    child_process(const child_process&) = delete;
+    child_process& operator=(const child_process&) = delete;
+
+    pid_t pid() const { return pid_; }
+    std::string out() const;
+    std::string err() const;
+    bool wait_out(std::string_view needle, std::chrono::milliseconds limit = 10s) const;
+    // Waits (bounded) for the program to end; returns whether it did, with its status.
+    bool wait_exit(int& status, std::chrono::milliseconds limit = 10s);
+    bool running();
+    // SIGTERM, then SIGKILL after `limit`.
+    void stop(std::chrono::milliseconds limit = 5s);
+
+  private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    temp_dir dir_;
+};
+
+// Runs a command to its end (bounded), with DISPLAY set to `display`. Returns
+// its exit status, or -1 when it did not end within the limit.
+int run_command(const std::vector<std::string>& argv, const std::string& display,
+                std::chrono::milliseconds limit = 20s, std::string* output = nullptr);
+
+// Waits until `ready()` holds, checking every 20 ms for at most `limit`.
+template <class F>
+bool wait_until(F ready, std::chrono::milliseconds limit = 10s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (ready()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        struct timespec ts {
+            0, 20'000'000
+        };
+        nanosleep(&ts, nullptr);
+    }
+}

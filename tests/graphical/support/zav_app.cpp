@@ -1,0 +1,84 @@
+// Driving the real ZAVDorlink under Xvfb.
+#include "zav_app.h"
+
+#include <filesystem>
+#include <sys/wait.h>
+
+zav_app::zav_app(const std::string& settings, const std::string& binary, const std::string& cwd) {
+    server_ = std::make_unique<xvfb>();
+    if (!server_->ok()) return;
+    x_ = std::make_unique<x_display>(server_->display());
+    if (!x_->ok()) return;
+    if (!settings.empty()) write_file(settings_path(), settings);
+    program_ = std::make_unique<child_process>(
+        std::vector<std::string>{binary},
+        std::vector<std::string>{"HOME=" + home_.path(), "DISPLAY=" + server_->display(),
+                                 "NO_AT_BRIDGE=1", "LC_ALL=C.UTF-8"},
+        cwd.empty() ? home_.path() : cwd);
+    main_ = x_->wait_main_window(program_->pid());
+    // The window is shown before its panes are packed: wait until it has them.
+    if (main_ && !wait_until([&] { return x_->geometry(main_).h >= 200; })) main_ = 0;
+}
+
+zav_app::~zav_app() {
+    if (program_) program_->stop();
+}
+
+std::vector<x_rect> zav_app::open(bar_entry e, std::size_t expect_items) {
+    auto bar = x_->menubar_items(main_);
+    auto i = static_cast<std::size_t>(e);
+    if (bar.size() != 4) return {};
+    int before = x_->open_menu_count();
+    click_at(*x_, bar[i].cx(), bar[i].cy());
+    if (expect_items == 0) return {};
+    std::vector<x_rect> items;
+    wait_until([&] {
+        if (x_->open_menu_count() <= before) return false;
+        items = x_->open_menu_items();
+        return items.size() >= expect_items;
+    });
+    return items;
+}
+
+std::vector<x_rect> zav_app::click_item(const std::vector<x_rect>& items, std::size_t index,
+                                        std::size_t expect_submenu_items) {
+    if (index >= items.size()) return {};
+    int before = x_->open_menu_count();
+    click_at(*x_, items[index].cx(), items[index].cy());
+    if (expect_submenu_items == 0) return {};
+    std::vector<x_rect> sub;
+    wait_until([&] {
+        if (x_->open_menu_count() <= before) return false;
+        sub = x_->open_menu_items();
+        return sub.size() >= expect_submenu_items;
+    });
+    return sub;
+}
+
+bool zav_app::wait_menus_closed(std::chrono::milliseconds limit) {
+    return wait_until([&] { return x_->open_menu_count() == 0; }, limit);
+}
+
+void zav_app::type_line(const std::string& line) {
+    if (!line.empty()) type_text(*x_, main_, line);
+    press_key(*x_, main_, "Return");
+}
+
+int zav_app::wait_exit(std::chrono::milliseconds limit) {
+    int status = 0;
+    if (!program_ || !program_->wait_exit(status, limit)) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool zav_app::shot(const std::string& name) {
+    std::string dir = std::string(SCREENSHOT_DIR);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return screenshot(*x_, dir + "/" + name + ".png");
+}
+
+std::string settings_with_host(const std::string& port, const std::string& extra,
+                               const std::string& user, const std::string& password) {
+    return "[Session 1]\nHost1=127.0.0.1\nPort1=" + port + "\nUser1=" + user +
+           "\nPass1=" + password + "\n" + extra;
+}
