@@ -128,8 +128,10 @@ void read_settings(FILE* f) {
 // name being the rest of the line.
 bool read_legacy_line(host_entry& h, const char* line) {
     h = host_entry{};
-    int fields =
-        sscanf(line, "%99s %9s %79s %79s %49[^\n]", h.host, h.port, h.username, h.password, h.path);
+    // The name stops before a CR too, so that a file with CR LF line ends
+    // gives the same names as one with LF.
+    int fields = sscanf(line, "%99s %9s %79s %79s %49[^\r\n]", h.host, h.port, h.username,
+                        h.password, h.path);
     switch (fields) {
     case 2: break;
     case 3: // host, port, name

@@ -327,6 +327,9 @@ TEST_F(Settings, LegacyHostList) {
           {"c", "3", "", "", ""},
           {"d", "4", "", "", ""}}},
         {"no line end at the end", "node 23 u p name", {{"node", "23", "u", "p", "name"}}},
+        {"CR LF line ends: the name keeps no CR",
+         "node 23 u p My Node\r\nother 24 Far\r\n",
+         {{"node", "23", "u", "p", "My Node"}, {"other", "24", "", "", "Far"}}},
         {"empty file", "", {}},
     };
     for (const Case& c : cases) {
