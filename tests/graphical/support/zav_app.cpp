@@ -19,8 +19,12 @@ zav_app::zav_app(const std::string& settings, const std::string& binary, const s
                                  "GDK_NATIVE_WINDOWS=1"},
         cwd.empty() ? home_.path() : cwd);
     main_ = x_->wait_main_window(program_->pid());
-    // The window is shown before its panes are packed: wait until it has them.
-    if (main_ && !wait_until([&] { return x_->geometry(main_).h >= 200; })) main_ = 0;
+    // The window is shown before its panes are packed: wait until it has them
+    // and its menu bar.
+    if (main_ && !wait_until([&] {
+            return x_->geometry(main_).h >= 200 && x_->menubar_items(main_).size() == 4;
+        }))
+        main_ = 0;
 }
 
 zav_app::~zav_app() {
@@ -29,9 +33,9 @@ zav_app::~zav_app() {
 
 std::vector<x_rect> zav_app::open(bar_entry e, std::size_t expect_items,
                                   std::chrono::milliseconds limit) {
-    auto bar = x_->menubar_items(main_);
+    std::vector<x_rect> bar;
+    if (!wait_until([&] { return (bar = x_->menubar_items(main_)).size() == 4; })) return {};
     auto i = static_cast<std::size_t>(e);
-    if (bar.size() != 4) return {};
     int before = x_->open_menu_count();
     click_at(*x_, bar[i].cx(), bar[i].cy());
     if (expect_items == 0) return {};
