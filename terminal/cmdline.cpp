@@ -1,4 +1,26 @@
-// The command line of dorlink (placeholder until the parser lands).
+// The command line of dorlink.
 #include "cmdline.h"
 
-cmdline parse_cmdline(int, const char* const*) { return {false, -1}; }
+#include "text.h"
+
+#include <cstring>
+
+cmdline parse_cmdline(int argc, const char* const* argv) {
+    cmdline c{false, -1};
+    // Options are matched whole; anything else is ignored without a message.
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (strcmp(a, "-h") == 0 || strcmp(a, "--help") == 0) {
+            c.help = true;
+            return c;
+        }
+        if (strcmp(a, "-c") == 0 || strcmp(a, "--connect") == 0) {
+            // The next argument is N whatever it holds; the last -c counts.
+            if (i + 1 < argc) {
+                const int n = read_int(argv[++i]);
+                c.connect_index = n < 0 ? -1 : n;
+            }
+        }
+    }
+    return c;
+}

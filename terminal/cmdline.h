@@ -5,7 +5,7 @@ inline constexpr char USAGE_TEXT[] = "Usage: dorlink [-c N]\n  -c N  auto-connec
 
 struct cmdline {
     bool help;         // -h or --help was given
-    int connect_index; // host to connect to at start, -1 = none
+    int connect_index; // host to connect to at start, -1 = none (also for a negative N)
 };
 
 [[nodiscard]] cmdline parse_cmdline(int argc, const char* const* argv);

@@ -1,7 +1,332 @@
-// The settings file (placeholder until the reader and writer land).
+// The settings file ~/.ZAVDorlink.ini (read at start, written whole by the
+// host editor) and the legacy host list ~/.dorlinkrc (read only).
 #include "config.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "client.h"
+#include "ports.h"
+#include "text.h"
 
 char cfg_path[CFG_PATH_BYTES];
 
-void load_config() {}
-void save_config() {}
+namespace {
+
+using std::string_view;
+
+constexpr int SECTION_BYTES = 64; // section names are cut to 63 characters
+constexpr int PIECE_BYTES = 512;  // lines are read in pieces of at most 511 characters
+
+// Fills buf with "<HOME>/<name>", or "./<name>" when HOME is not set.
+void home_path(char* buf, size_t size, const char* name) {
+    const char* home = getenv("HOME");
+    snprintf(buf, size, "%s/%s", home ? home : ".", name);
+}
+
+void form_cfg_path() {
+    if (cfg_path[0] == '\0') home_path(cfg_path, sizeof cfg_path, ".ZAVDorlink.ini");
+}
+
+bool starts_with(string_view s, string_view prefix) {
+    return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
+}
+
+// The host that a section name selects, 1 to 4, or 0 for none: "Host"
+// followed by a number, so [Host 2] and [Host02] name host 2.
+int section_host(string_view name) {
+    if (!starts_with(name, "Host")) return 0;
+    int32_t n = read_int(name.substr(4));
+    return n >= 1 && n <= MAX_HOSTS ? n : 0;
+}
+
+void apply_session_key(string_view key, string_view value) {
+    struct int_key {
+        string_view key;
+        int32_t* target;
+    };
+    const int_key int_keys[] = {
+        {"MTX", &mon_tx},           {"MCOM", &mon_com},       {"MonNODES", &mon_nodes},
+        {"MONColour", &mon_colour}, {"PortMask", &port_mask}, {"MUIONLY", &mon_ui_only},
+    };
+    for (const int_key& k : int_keys) {
+        if (key == k.key) {
+            *k.target = read_int(value);
+            return;
+        }
+    }
+    // MonPorts belongs to the graphical client; every other key is ignored too.
+    if (starts_with(key, "PortName")) {
+        int32_t n = read_int(key.substr(8));
+        if (n >= 1 && n <= NUM_PORTS) copy_cut(port_names[n - 1], PORT_NAME_BYTES, value);
+    }
+}
+
+void apply_host_key(host_entry& h, string_view key, string_view value) {
+    if (key == "Host")
+        copy_cut(h.host, sizeof h.host, value);
+    else if (key == "Port")
+        copy_cut(h.port, sizeof h.port, value);
+    else if (key == "UserName")
+        copy_cut(h.username, sizeof h.username, value);
+    else if (key == "Password")
+        copy_cut(h.password, sizeof h.password, value);
+    else if (key == "Path")
+        copy_cut(h.path, sizeof h.path, value);
+}
+
+// Where the reader stands in the file: the current section and the host it selects.
+struct reader_state {
+    char section[SECTION_BYTES];
+    int host; // index into hosts, -1 = none
+};
+
+void read_settings_line(reader_state& st, string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+        line.remove_suffix(1);
+    if (line.empty() || line[0] == '#' || line[0] == ';') return;
+    if (line[0] == '[') {
+        size_t close = line.find(']');
+        if (close == string_view::npos) return;
+        string_view name = line.substr(1, close - 1);
+        copy_cut(st.section, sizeof st.section, name);
+        int n = section_host(st.section);
+        st.host = n - 1;
+        if (n > num_hosts) {
+            for (int i = num_hosts < 0 ? 0 : num_hosts; i < n; i++) hosts[i] = host_entry{};
+            num_hosts = n;
+        }
+        return;
+    }
+    size_t eq = line.find('=');
+    if (eq == string_view::npos) return;
+    string_view key = line.substr(0, eq);
+    string_view value = line.substr(eq + 1);
+    if (string_view(st.section) == "Session 1")
+        apply_session_key(key, value);
+    else if (st.host >= 0)
+        apply_host_key(hosts[st.host], key, value);
+}
+
+void read_settings(FILE* f) {
+    reader_state st{};
+    st.host = -1;
+    num_hosts = 0;
+    char piece[PIECE_BYTES];
+    while (fgets(piece, sizeof piece, f)) read_settings_line(st, string_view(piece, strlen(piece)));
+    while (num_hosts > 0 && hosts[num_hosts - 1].host[0] == '\0') num_hosts--;
+}
+
+// One line of the legacy host list: "host port [user [password]] name", the
+// name being the rest of the line.
+bool read_legacy_line(host_entry& h, const char* line) {
+    h = host_entry{};
+    int fields =
+        sscanf(line, "%99s %9s %79s %79s %49[^\n]", h.host, h.port, h.username, h.password, h.path);
+    switch (fields) {
+    case 2: break;
+    case 3: // host, port, name
+        copy_cut(h.path, sizeof h.path, h.username);
+        h.username[0] = '\0';
+        h.password[0] = '\0';
+        break;
+    case 4: // host, port, user name, name
+        copy_cut(h.path, sizeof h.path, h.password);
+        h.password[0] = '\0';
+        break;
+    case 5: break;
+    default: h = host_entry{}; return false;
+    }
+    return true;
+}
+
+void read_legacy_hosts() {
+    char path[CFG_PATH_BYTES];
+    home_path(path, sizeof path, ".dorlinkrc");
+    FILE* f = fopen(path, "r");
+    if (!f) return;
+    num_hosts = 0;
+    char line[1024];
+    while (num_hosts < MAX_HOSTS && fgets(line, sizeof line, f)) {
+        size_t len = strlen(line);
+        // The rest of an overlong line is dropped, not taken as a host of its own.
+        if (len == sizeof line - 1 && line[len - 1] != '\n') {
+            int c;
+            while ((c = getc(f)) != EOF && c != '\n') {
+            }
+        }
+        if (line[0] == '#' || line[0] == '\r' || line[0] == '\n') continue;
+        if (read_legacy_line(hosts[num_hosts], line)) num_hosts++;
+    }
+    fclose(f);
+}
+
+// Appends to a text buffer, remembering when it ran out of room.
+struct text_out {
+    char* buf;
+    size_t size;
+    size_t len;
+    bool overflow;
+};
+
+__attribute__((format(printf, 2, 3))) void put(text_out& out, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    size_t room = out.len < out.size ? out.size - out.len : 0;
+    int n = vsnprintf(out.buf + out.len, room, fmt, ap);
+    va_end(ap);
+    if (n < 0 || static_cast<size_t>(n) >= room) {
+        out.overflow = true;
+        return;
+    }
+    out.len += static_cast<size_t>(n);
+}
+
+// Writes the line "key=value". The value runs to the end of its field and
+// never past a line feed, which would end the line and let the rest of the
+// value stand in the file as lines of their own.
+void put_text_key(text_out& out, const char* key, const char* field, size_t size) {
+    size_t n = strnlen(field, size - 1);
+    if (const void* lf = memchr(field, '\n', n))
+        n = static_cast<size_t>(static_cast<const char*>(lf) - field);
+    put(out, "%s=%.*s\n", key, static_cast<int>(n), field);
+}
+
+// Writes all of buf to fd; false on any error.
+bool write_all(int fd, const char* buf, size_t len) {
+    while (len > 0) {
+        ssize_t n = write(fd, buf, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        buf += n;
+        len -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The file that a save replaces: cfg_path itself, or the file at the end of
+// its chain of symbolic links, so that a link stays a link. Fails on a loop.
+bool resolve_target(char* target, size_t size) {
+    if (snprintf(target, size, "%s", cfg_path) >= static_cast<int>(size)) return false;
+    for (int depth = 0; depth < 40; depth++) {
+        struct stat st;
+        if (lstat(target, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        char link[CFG_PATH_BYTES];
+        ssize_t n = readlink(target, link, sizeof link - 1);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof link - 1) return false;
+        link[n] = '\0';
+        if (link[0] == '/') {
+            if (snprintf(target, size, "%s", link) >= static_cast<int>(size)) return false;
+        } else {
+            // A relative link is relative to the directory of the link.
+            char* slash = strrchr(target, '/');
+            size_t dir_len = slash ? static_cast<size_t>(slash - target) + 1 : 0;
+            if (dir_len + static_cast<size_t>(n) >= size) return false;
+            memmove(target + dir_len, link, static_cast<size_t>(n) + 1);
+        }
+    }
+    return false;
+}
+
+// Flushes the directory entry of a finished rename to the disk; best effort.
+void sync_directory_of(const char* path) {
+    char dir[CFG_PATH_BYTES + 8];
+    const char* slash = strrchr(path, '/');
+    if (!slash)
+        snprintf(dir, sizeof dir, ".");
+    else if (slash == path)
+        snprintf(dir, sizeof dir, "/");
+    else
+        snprintf(dir, sizeof dir, "%.*s", static_cast<int>(slash - path), path);
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Replaces the file at target by text, atomically: the text goes to a new
+// file beside it (owner read/write only, or the old file's permission bits),
+// which is renamed over the old file only once it is complete on disk.
+bool replace_file(const char* target, const char* text, size_t len) {
+    char tmp[CFG_PATH_BYTES + 16];
+    if (snprintf(tmp, sizeof tmp, "%s.tmpXXXXXX", target) >= static_cast<int>(sizeof tmp))
+        return false;
+    int fd = mkostemp(tmp, O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = true;
+    struct stat old;
+    if (stat(target, &old) == 0) {
+        ok = fchmod(fd, old.st_mode & 07777) == 0;
+        // Saving someone else's file as root must not hand it over to root.
+        if (ok && (old.st_uid != geteuid() || old.st_gid != getegid()))
+            ok = fchown(fd, old.st_uid, old.st_gid) == 0 || errno == EPERM;
+    }
+    ok = ok && write_all(fd, text, len) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(tmp, target) == 0;
+    if (!ok) {
+        unlink(tmp);
+        return false;
+    }
+    sync_directory_of(target);
+    return true;
+}
+
+} // namespace
+
+void load_config() {
+    form_cfg_path();
+    FILE* f = fopen(cfg_path, "r");
+    if (!f) {
+        read_legacy_hosts();
+        return;
+    }
+    read_settings(f);
+    fclose(f);
+}
+
+int format_config(char* buf, size_t size) {
+    text_out out{buf, size, 0, false};
+    if (size > 0) buf[0] = '\0';
+    int32_t count = num_hosts < 0 ? 0 : num_hosts > MAX_HOSTS ? MAX_HOSTS : num_hosts;
+    put(out, "[Session 1]\n");
+    put(out, "MTX=%d\nMCOM=%d\nMonNODES=%d\nMONColour=%d\nPortMask=%d\nMUIONLY=%d\n", mon_tx,
+        mon_com, mon_nodes, mon_colour, port_mask, mon_ui_only);
+    put(out, "MonPorts=%d\n", count > 0 ? 8 : 1);
+    for (int n = 1; n <= NUM_PORTS; n++) {
+        char default_name[PORT_NAME_BYTES];
+        snprintf(default_name, sizeof default_name, "Port %d", n);
+        if (strncmp(port_names[n - 1], default_name, PORT_NAME_BYTES) != 0) {
+            char key[16];
+            snprintf(key, sizeof key, "PortName%d", n);
+            put_text_key(out, key, port_names[n - 1], PORT_NAME_BYTES);
+        }
+    }
+    for (int i = 0; i < count; i++) {
+        const host_entry& h = hosts[i];
+        put(out, "\n[Host%d]\n", i + 1);
+        put_text_key(out, "Host", h.host, sizeof h.host);
+        put_text_key(out, "Port", h.port, sizeof h.port);
+        put_text_key(out, "UserName", h.username, sizeof h.username);
+        put_text_key(out, "Password", h.password, sizeof h.password);
+        put_text_key(out, "Path", h.path, sizeof h.path);
+    }
+    return out.overflow ? -1 : static_cast<int>(out.len);
+}
+
+void save_config() {
+    form_cfg_path();
+    static char text[CONFIG_TEXT_BYTES];
+    int len = format_config(text, sizeof text);
+    if (len < 0) return;
+    char target[CFG_PATH_BYTES];
+    if (!resolve_target(target, sizeof target)) return;
+    replace_file(target, text, static_cast<size_t>(len));
+}

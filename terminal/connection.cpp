@@ -1,20 +1,225 @@
-// The node connection (placeholder: never connected).
+// The node connection: connect, login, the trace options command, sending and disconnecting.
 #include "connection.h"
+
+#include "client.h"
+#include "demux.h"
+#include "panes.h"
+#include "ports.h"
+#include "screen.h"
+#include "session_log.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <netdb.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
 
 int sock = -1;
 int connected = 0;
 time_t connect_time = 0;
 
-int tcp_connect(const char*, const char*) { return -1; }
-void do_connect(int) {}
-int tcp_send(const char*, int) { return -1; }
-void send_trace_options() {}
-void tcp_disconnect() {}
-int format_login_line(char* buf, size_t size, const host_entry&) {
-    if (size) buf[0] = '\0';
-    return 0;
+namespace {
+
+constexpr int CONNECT_LIMIT_S = 5;
+constexpr int64_t PORT_WAIT_US = 2'000'000;
+constexpr int TRACE_BYTES = 80; // both forms of the trace options command fit
+
+// Microseconds on a clock that never steps, so that a change of the system
+// time cannot stretch or cut the port-list wait.
+int64_t now_us() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
 }
-int format_trace_options(char* buf, size_t size, bool) {
-    if (size) buf[0] = '\0';
-    return 0;
+
+void report(const char* text, attr_t attribute) {
+    append_out(text, static_cast<int32_t>(strlen(text)), attribute);
+}
+
+// Writes all len bytes to the socket. The program installs no signal
+// handlers, so MSG_NOSIGNAL keeps a write to a closed connection from raising
+// SIGPIPE; a write cut short by a signal (curses' resize handler) goes on
+// with the rest, so that no byte of a line is lost. Returns the count
+// written, or -1 when the first write fails.
+int send_all(int fd, const char* data, int len) {
+    int done = 0;
+    while (done < len) {
+        ssize_t n = send(fd, data + done, static_cast<size_t>(len - done), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return done > 0 ? done : -1;
+        done += static_cast<int>(n);
+    }
+    return done;
+}
+
+// Waits up to the deadline (on now_us) for fd to become writable (for_write)
+// or readable; a signal does not end the wait early. Returns select's result:
+// 1 ready, 0 timed out, -1 failed.
+int wait_fd(int fd, bool for_write, int64_t deadline_us) {
+    if (fd >= FD_SETSIZE) return -1;
+    for (;;) {
+        int64_t left = deadline_us - now_us();
+        if (left <= 0) return 0;
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(fd, &set);
+        timeval tv{static_cast<time_t>(left / 1'000'000),
+                   static_cast<suseconds_t>(left % 1'000'000)};
+        int r =
+            select(fd + 1, for_write ? nullptr : &set, for_write ? &set : nullptr, nullptr, &tv);
+        if (r < 0 && errno == EINTR) continue;
+        return r;
+    }
+}
+
+bool set_nonblocking(int fd, bool on) {
+    int flags = fcntl(fd, F_GETFL, 0);
+    if (flags < 0) return false;
+    flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    return fcntl(fd, F_SETFL, flags) == 0;
+}
+
+// Reads what the node sends right after the login until its port list has
+// been taken in, the node goes quiet for the rest of 2 seconds, or it closes.
+void port_list_wait() {
+    const int64_t start = now_us();
+    static char buf[4096];
+    while (!ports_loaded) {
+        if (wait_fd(sock, false, start + PORT_WAIT_US) <= 0) return;
+        ssize_t n = recv(sock, buf, sizeof buf - 1, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return; // the main loop's next read reports a close
+        zav_process(buf, static_cast<int>(n));
+    }
+}
+
+} // namespace
+
+int format_login_line(char* buf, size_t size, const host_entry& h) {
+    // The fields are NUL-terminated within their widths; the bounds keep a
+    // damaged entry from reading past them.
+    int n = snprintf(buf, size, "%.*s\r%.*s\rZAVDorlink\r",
+                     static_cast<int>(strnlen(h.username, sizeof h.username)), h.username,
+                     static_cast<int>(strnlen(h.password, sizeof h.password)), h.password);
+    return n >= 0 && static_cast<size_t>(n) < size ? n : -1;
+}
+
+int format_trace_options(char* buf, size_t size, bool connect_form) {
+    // Each field goes out as the unsigned 32-bit value in lowercase hex, so -1 is ffffffff.
+    auto u = [](int32_t v) { return static_cast<unsigned>(static_cast<uint32_t>(v)); };
+    int n =
+        snprintf(buf, size, "\\\\\\\\%x %x %x %x %x %x%s\r", u(port_mask), u(mon_tx), u(mon_com),
+                 u(mon_nodes), u(mon_colour), u(mon_ui_only), connect_form ? " 0 1" : "");
+    return n >= 0 && static_cast<size_t>(n) < size ? n : -1;
+}
+
+int tcp_connect(const char* host, const char* port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    if (getaddrinfo(host, port, &hints, &res) != 0 || !res) {
+        if (res) freeaddrinfo(res);
+        return -1;
+    }
+    // Only the first address is tried.
+    int fd = socket(res->ai_family, res->ai_socktype, res->ai_protocol);
+    if (fd < 0) {
+        freeaddrinfo(res);
+        return -1;
+    }
+    const int64_t deadline = now_us() + CONNECT_LIMIT_S * int64_t{1'000'000};
+    bool ok = set_nonblocking(fd, true);
+    if (ok) {
+        // A connect that fails at once (a refusal the kernel knows straight
+        // away) has already used up its error, and the socket would look
+        // writable with no error pending: it must not count as connected.
+        int r = connect(fd, res->ai_addr, res->ai_addrlen);
+        if (r != 0 && errno != EINPROGRESS && errno != EINTR) ok = false;
+    }
+    freeaddrinfo(res);
+    if (ok) ok = wait_fd(fd, true, deadline) > 0;
+    if (ok) {
+        int err = 0;
+        socklen_t len = sizeof err;
+        ok = getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+    }
+    if (ok) ok = set_nonblocking(fd, false);
+    if (!ok) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void do_connect(int index) {
+    if (index < 0 || index >= num_hosts) return;
+    if (connected) tcp_disconnect();
+    const host_entry& h = hosts[index];
+    char line[256];
+    snprintf(line, sizeof line, "Connecting to %s:%s...\n", h.host, h.port);
+    report(line, pair_attr(PAIR_YELLOW));
+
+    sock = tcp_connect(h.host, h.port);
+    if (sock < 0) {
+        sock = -1;
+        report("Connection failed.\n", pair_attr(PAIR_RED));
+        return;
+    }
+    current_host = index;
+    connected = 1;
+    connect_time = time(nullptr);
+    snprintf(line, sizeof line, "Connected to %s\n", h.path);
+    report(line, pair_attr(PAIR_GREEN, true));
+
+    // The login line carries the password and goes straight to the socket,
+    // never through tcp_send and so never into the session log.
+    if (h.username[0]) {
+        char login[200];
+        int n = format_login_line(login, sizeof login, h);
+        if (n > 0) (void)send_all(sock, login, n);
+        snprintf(line, sizeof line, "[Auto-login: %s]\n", h.username);
+        report(line, pair_attr(PAIR_YELLOW));
+    } else {
+        report("[No credentials - manual login required]\n", pair_attr(PAIR_YELLOW));
+    }
+
+    char trace[TRACE_BYTES];
+    int n = format_trace_options(trace, sizeof trace, true);
+    if (n > 0) (void)send_all(sock, trace, n);
+
+    port_list_wait();
+    draw_status();
+}
+
+int tcp_send(const char* data, int len) {
+    if (len <= 0 || sock == -1) return -1;
+    log_write(data, static_cast<size_t>(len));
+    return send_all(sock, data, len);
+}
+
+void send_trace_options() {
+    if (sock == -1) return;
+    char trace[TRACE_BYTES];
+    int n = format_trace_options(trace, sizeof trace, false);
+    if (n > 0) (void)send_all(sock, trace, n);
+}
+
+void tcp_disconnect() {
+    if (sock >= 0) {
+        close(sock);
+        sock = -1;
+    }
+    connected = 0;
+    connect_time = 0;
+    demux_reset();
+    ports_reset();
+    draw_status();
 }

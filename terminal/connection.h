@@ -6,15 +6,16 @@
 
 struct host_entry;
 
-extern int sock;          // socket of the node connection, -1 = none
-extern int connected;     // 1 while a connection is up
+extern int sock;            // socket of the node connection, -1 = none
+extern int connected;       // 1 while a connection is up
 extern time_t connect_time; // wall-clock time of the last successful connect
 
 // Connects to host:port within 5 seconds; returns a blocking socket or -1.
 [[nodiscard]] int tcp_connect(const char* host, const char* port);
 // Connects to hosts[index], logs in, switches the monitor feed on and waits for the port list.
 void do_connect(int index);
-// Sends len bytes (copied to the session log first); returns what the socket took, or -1.
+// Sends len bytes (copied to the session log first), all of them unless the
+// connection fails; returns the count sent, or -1 when nothing could be sent.
 int tcp_send(const char* data, int len);
 // Sends the running form of the trace options command when a socket is open.
 void send_trace_options();

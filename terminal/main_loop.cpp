@@ -1,8 +1,195 @@
-// The main loop (placeholder until the loop lands).
+// The main loop: waits on the keyboard and the node, and handles keys in normal mode.
 #include "main_loop.h"
 
-#include <cstdlib>
+#include "client.h"
+#include "connection.h"
+#include "demux.h"
+#include "input.h"
+#include "menu.h"
+#include "panes.h"
+#include "screen.h"
 
-void interactive_loop() { exit(0); }
-void handle_key(int) {}
-void rebuild_screen() {}
+#include <cerrno>
+#include <cstdio>
+#include <curses.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int KEY_CTRL_A = 1;
+constexpr char SERVER_CLOSED[] = "\n*** Server closed connection ***\n";
+constexpr char NOT_CONNECTED[] = "Not connected -- Ctrl+A to open menu.\n";
+
+char recv_buf[1024];
+char echo_buf[516]; // "> ", 511 characters and a newline
+
+bool is_scroll_key(int key) {
+    return key == KEY_PPAGE || key == KEY_NPAGE || key == KEY_HOME || key == KEY_END;
+}
+
+void append_text(const char* text, attr_t attr) {
+    int32_t n = 0;
+    while (text[n]) n++;
+    append_out(text, n, attr);
+}
+
+// Stores the line in the history and sends it with a carriage return, or
+// says that there is no connection to send it on.
+void enter_line() {
+    if (input_len == 0) return;
+    hist_store_line(); // also terminates input_buf
+    if (connected) {
+        tcp_send(input_buf, input_len);
+        tcp_send("\r", 1);
+        int n = snprintf(echo_buf, sizeof echo_buf, "> %s\n", input_buf);
+        if (n >= static_cast<int>(sizeof echo_buf)) n = sizeof echo_buf - 1;
+        append_out(echo_buf, n, pair_attr(PAIR_CYAN, true));
+    } else {
+        append_text(NOT_CONNECTED, pair_attr(PAIR_YELLOW));
+    }
+    input_len = 0;
+}
+
+void relabel_output() {
+    if (sep_win) fill_sep(sep_win, output_title());
+}
+
+int32_t upper_bound(int32_t count) {
+    return count > 1 ? count - 1 : 0;
+}
+
+void output_page_back() {
+    if (!out_win) return;
+    out_scroll = scroll_page_back(out_scroll, getmaxy(out_win), out_sbuf_count);
+    scrl_redraw_out();
+    relabel_output();
+}
+
+void output_page_forward() {
+    if (!out_win || out_scroll <= 0) return;
+    out_scroll = scroll_page_forward(out_scroll, getmaxy(out_win));
+    scrl_redraw_out();
+    relabel_output();
+}
+
+void monitor_page_back() {
+    if (!mon_win || !mon_visible) return;
+    mon_scroll = scroll_page_back(mon_scroll, getmaxy(mon_win), mon_sbuf_count);
+    scrl_redraw_mon();
+}
+
+void monitor_page_forward() {
+    if (!mon_win || !mon_visible || mon_scroll <= 0) return;
+    mon_scroll = scroll_page_forward(mon_scroll, getmaxy(mon_win));
+    scrl_redraw_mon();
+}
+
+// Takes what the node sent; a closed connection or a read error ends it.
+void read_socket() {
+    const ssize_t n = recv(sock, recv_buf, sizeof recv_buf - 1, 0);
+    if (n > 0) {
+        zav_process(recv_buf, static_cast<int>(n));
+        draw_input();
+        return;
+    }
+    // Nothing there after all, or a signal came first: try again next cycle.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    append_text(SERVER_CLOSED, pair_attr(PAIR_RED));
+    tcp_disconnect();
+}
+
+} // namespace
+
+int32_t scroll_page_back(int32_t scroll, int32_t page, int32_t count) {
+    const int32_t s = scroll + page;
+    const int32_t bound = upper_bound(count);
+    return s < bound ? s : bound;
+}
+
+int32_t scroll_page_forward(int32_t scroll, int32_t page) {
+    const int32_t s = scroll - page;
+    return s > 0 ? s : 0;
+}
+
+void handle_key(int key) {
+    switch (key) {
+    case KEY_CTRL_A: open_menu(); return;
+    case 8:
+    case 127:
+    case KEY_BACKSPACE: input_backspace(); return;
+    case 10:
+    case 13:
+    case KEY_ENTER: enter_line(); return;
+    case KEY_UP: hist_up(); return;
+    case KEY_DOWN: hist_down(); return;
+    case KEY_PPAGE: output_page_back(); return;
+    case KEY_NPAGE: output_page_forward(); return;
+    case KEY_HOME: monitor_page_back(); return;
+    case KEY_END: monitor_page_forward(); return;
+    case KEY_RESIZE: rebuild_screen(); return;
+    default: break;
+    }
+    // Bytes 128 to 255 come one at a time, so a UTF-8 character takes as many places.
+    if ((key >= 32 && key <= 126) || (key >= 128 && key <= 255)) input_add_byte(key);
+}
+
+void take_keys() {
+    for (;;) {
+        // Without an input window (a terminal too small for the layout) the
+        // keys are read from the whole screen, which is set up the same way.
+        const int key = wgetch(input_win ? input_win : stdscr);
+        if (key == ERR) return;
+        handle_key(key);
+        if (!is_scroll_key(key))
+            draw_input();
+        else if (input_win)
+            wrefresh(input_win);
+    }
+}
+
+void rebuild_screen() {
+    // Leaving curses and refreshing makes it take up the new terminal size.
+    endwin();
+    refresh();
+    clear();
+    refresh();
+    create_windows();
+    draw_status();
+    relabel_output();
+    if (sep2_win) fill_sep(sep2_win, " Input ");
+    scrl_redraw_out();
+    if (mon_visible) scrl_redraw_mon();
+    draw_input();
+}
+
+void interactive_loop() {
+    draw_input();
+    for (;;) {
+        draw_status();
+
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(STDIN_FILENO, &readable);
+        int max_fd = STDIN_FILENO;
+        const bool net = connected && sock >= 0 && sock < FD_SETSIZE;
+        if (net) {
+            FD_SET(sock, &readable);
+            if (sock > max_fd) max_fd = sock;
+        }
+        timeval timeout{1, 0};
+        const int ready = select(max_fd + 1, &readable, nullptr, nullptr, &timeout);
+
+        // A resize interrupts the wait, and curses hands over its resize key
+        // only when asked for keys: take them now rather than at the next
+        // keystroke. A resize that came just before the wait is taken when the
+        // wait times out.
+        if (ready <= 0) {
+            take_keys();
+            continue;
+        }
+        if (net && FD_ISSET(sock, &readable)) read_socket();
+        if (FD_ISSET(STDIN_FILENO, &readable)) take_keys();
+    }
+}

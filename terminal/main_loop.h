@@ -1,10 +1,20 @@
 // The main loop: waits on the keyboard and the node, and handles keys in normal mode.
 #pragma once
 
+#include <cstdint>
+
 [[noreturn]] void interactive_loop();
 
 // Handles one key of normal mode (a curses key code).
 void handle_key(int key);
 
+// Reads and handles every key that is pending, redrawing the input area after each.
+void take_keys();
+
 // Rebuilds the screen for the terminal's current size.
 void rebuild_screen();
+
+// A scroll offset moved one page back, at most to the oldest of count lines.
+[[nodiscard]] int32_t scroll_page_back(int32_t scroll, int32_t page, int32_t count);
+// A scroll offset moved one page forward, at most to live (0).
+[[nodiscard]] int32_t scroll_page_forward(int32_t scroll, int32_t page);

@@ -1,15 +1,216 @@
-// The Ctrl+A menu (placeholder: a menu that closes on any key).
+// The Ctrl+A menu, the host picker, the help window and Quit.
 #include "menu.h"
 
+#include "client.h"
+#include "connection.h"
+#include "dialog.h"
+#include "host_editor.h"
+#include "monitor_dialogs.h"
+#include "panes.h"
 #include "screen.h"
+#include "session_log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+struct text_at {
+    int row;
+    int col;
+    const char* text;
+};
+
+constexpr int MENU_ROWS = 13;
+constexpr int MENU_COLS = 40;
+constexpr text_at MENU_TEXT[] = {
+    {2, 4, "C - Connect"},
+    {3, 4, "D - Disconnect"},
+    {4, 4, "O - Config / Host Editor"},
+    {5, 4, "M - Monitor Options"},
+    {6, 4, "L - Toggle Log"},
+    {7, 4, "H - Help"},
+    {8, 4, "Q - Quit"},
+    {11, 4, "Esc = close"},
+};
+
+constexpr int HELP_ROWS = 19;
+constexpr int HELP_COLS = 52;
+constexpr text_at HELP_TEXT[] = {
+    {2, 3, "Ctrl+A           Open menu"},
+    {3, 3, "Ctrl+A  C        Connect"},
+    {4, 3, "Ctrl+A  D        Disconnect"},
+    {5, 3, "Ctrl+A  O        Config / host editor"},
+    {6, 3, "Ctrl+A  M        Monitor options"},
+    {7, 3, "Ctrl+A  L        Toggle log"},
+    {8, 3, "Ctrl+A  H        This help"},
+    {9, 3, "Ctrl+A  Q        Quit"},
+    {11, 3, "Enter            Send line to server"},
+    {12, 3, "Up / Down        Input history"},
+    {13, 3, "PgUp / PgDn      Scroll output window"},
+    {14, 3, "Home / End       Scroll monitor window"},
+    {15, 3, "Backspace        Delete char"},
+    {17, 3, "Press any key to close"},
+};
+
+constexpr char PICKER_TITLE[] = " Select Host ";
+constexpr int PICKER_LINE_BYTES = 256; // "3 - " + 49 + " (" + 99 + ":" + 9 + ")" fits
+
+int format_picker_prompt(char* buf, size_t size) {
+    return snprintf(buf, size, "0-%d = pick   Esc = cancel", num_hosts - 1);
+}
+
+void draw_text(WINDOW* win, const text_at* begin, const text_at* end) {
+    for (const text_at* t = begin; t != end; ++t) put_text(win, t->row, t->col, t->text);
+}
+
+// Shows a window of the given size and drawing, reads the one key that closes
+// it, deletes it and repaints the screen. A resize moves the window to the
+// middle of the new screen and keeps waiting.
+int one_key_window(int rows, int cols, void (*draw)(WINDOW*)) {
+    for (;;) {
+        WINDOW* win = open_dialog(place_dialog(rows, cols, LINES, COLS));
+        if (!win) return ERR;
+        draw(win);
+        wrefresh(win);
+        const int key = dialog_key(win);
+        close_dialog(win);
+        force_repaint();
+        if (key != KEY_RESIZE) return key;
+    }
+}
+
+} // namespace
+
+menu_command menu_command_for_key(int key) {
+    switch (key) {
+    case 'C':
+    case 'c': return menu_command::connect;
+    case 'D':
+    case 'd': return menu_command::disconnect;
+    case 'O':
+    case 'o': return menu_command::host_editor;
+    case 'M':
+    case 'm': return menu_command::monitor;
+    case 'L':
+    case 'l': return menu_command::toggle_log;
+    case 'H':
+    case 'h': return menu_command::help;
+    case 'Q':
+    case 'q': return menu_command::quit;
+    default: return menu_command::none;
+    }
+}
+
+void draw_menu(WINDOW* win) {
+    if (!win) return;
+    werase(win);
+    draw_text(win, std::begin(MENU_TEXT), std::end(MENU_TEXT));
+    draw_box(win);
+    put_text(win, 0, 13, " Dorlink Menu ");
+}
+
+void draw_help(WINDOW* win) {
+    if (!win) return;
+    werase(win);
+    draw_text(win, std::begin(HELP_TEXT), std::end(HELP_TEXT));
+    draw_box(win);
+    put_text(win, 0, 22, " Help ");
+}
+
+int picker_rows() {
+    return num_hosts + 5;
+}
+
+int format_picker_line(char* buf, size_t size, int j) {
+    if (size == 0) return 0;
+    if (j < 0 || j >= num_hosts) {
+        buf[0] = '\0';
+        return 0;
+    }
+    const host_entry& h = hosts[j];
+    const int n = snprintf(buf, size, "%d - %s (%s:%s)", j, h.path, h.host, h.port);
+    if (n < 0) return 0;
+    return static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1);
+}
+
+int picker_width(int screen_cols) {
+    char line[PICKER_LINE_BYTES];
+    int width = 20;
+    for (int j = 0; j < num_hosts; j++)
+        width = std::max(width, format_picker_line(line, sizeof line, j) + 6);
+    width = std::max(width, format_picker_prompt(line, sizeof line) + 6);
+    return std::min(width, screen_cols);
+}
+
+int picker_choice(int key) {
+    if (key < '0' || key > '9') return -1;
+    const int index = key - '0';
+    return index < num_hosts ? index : -1;
+}
+
+void draw_picker(WINDOW* win) {
+    if (!win) return;
+    werase(win);
+    char line[PICKER_LINE_BYTES];
+    for (int j = 0; j < num_hosts; j++) {
+        format_picker_line(line, sizeof line, j);
+        put_text(win, j + 2, 3, line);
+    }
+    format_picker_prompt(line, sizeof line);
+    put_text(win, num_hosts + 3, 3, line);
+    draw_box(win);
+    put_text(win, 0, (getmaxx(win) - 14) / 2, PICKER_TITLE);
+}
+
+void menu_connect() {
+    if (num_hosts <= 0) return;
+    if (num_hosts == 1) {
+        do_connect(0);
+        return;
+    }
+    // The window is cut to the screen's width as it stands when it is drawn.
+    const int key =
+        one_key_window(picker_rows(), picker_width(std::numeric_limits<int>::max()), draw_picker);
+    const int index = picker_choice(key);
+    if (index >= 0) do_connect(index);
+}
+
+void menu_disconnect() {
+    if (!connected) return;
+    tcp_disconnect();
+    static constexpr char text[] = "*** Disconnected\n";
+    append_out(text, static_cast<int32_t>(sizeof text - 1), pair_attr(PAIR_RED));
+}
+
+void show_help() {
+    one_key_window(HELP_ROWS, HELP_COLS, draw_help);
+}
+
+void menu_quit() {
+    if (connected) tcp_disconnect();
+    if (logging) close_log();
+    endwin();
+    exit(0);
+}
+
+void run_menu_command(menu_command command) {
+    switch (command) {
+    case menu_command::none: break;
+    case menu_command::connect: menu_connect(); break;
+    case menu_command::disconnect: menu_disconnect(); break;
+    case menu_command::host_editor: host_editor(); break;
+    case menu_command::monitor: monitor_options(); break;
+    case menu_command::toggle_log: toggle_log(); break;
+    case menu_command::help: show_help(); break;
+    case menu_command::quit: menu_quit();
+    }
+}
 
 void open_menu() {
-    WINDOW* w = newwin(13, 40, 0, 0);
-    if (!w) return;
-    draw_box(w);
-    mvwaddstr(w, 0, 13, " Dorlink Menu ");
-    wrefresh(w);
-    wgetch(w);
-    delwin(w);
-    force_repaint();
+    const int key = one_key_window(MENU_ROWS, MENU_COLS, draw_menu);
+    run_menu_command(menu_command_for_key(key));
 }

@@ -1,4 +1,201 @@
-// The monitor dialogs (placeholder).
+// The Monitor Options and Port Selection dialogs: the switches and ports of the
+// monitor feed, sent to the node at once while connected.
 #include "monitor_dialogs.h"
 
-void monitor_options() {}
+#include "client.h"
+#include "connection.h"
+#include "dialog.h"
+#include "panes.h"
+#include "ports.h"
+#include "screen.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+struct option_line {
+    const char* label;
+    int32_t* setting;
+};
+
+// Screen order; lines 3 and 4 stand the other way round in the trace options command.
+constexpr option_line OPTIONS[MON_OPTION_LINES] = {
+    {"Monitor TX", &mon_tx},        {"Monitor Supervisor", &mon_com},
+    {"Monitor Nodes", &mon_nodes},  {"Monitor UI Only", &mon_ui_only},
+    {"Enable Colour", &mon_colour}, {"Show Monitor Pane", &mon_visible},
+};
+constexpr int SHOW_PANE_LINE = 5;
+constexpr int DEFAULT_PORTS = 8;
+constexpr char PORT_HINT[] = "(connect to auto-detect ports)";
+
+bool is_toggle(int key) {
+    return key == ' ' || key == 10 || key == 13 || key == KEY_ENTER;
+}
+bool is_close(int key) {
+    return key == 27 || key == 'q' || key == 'Q';
+}
+
+// The row of the first entry: the default list stands below the hint.
+int list_top(const port_list& list) {
+    return list.defaults ? 3 : 2;
+}
+
+monitor_action run_monitor_options() {
+    force_repaint();
+    const auto place = [] { return place_dialog(MON_OPTIONS_ROWS, MON_OPTIONS_COLS, LINES, COLS); };
+    WINDOW* win = open_dialog(place());
+    int line = 0;
+    for (;;) {
+        draw_monitor_options(win, line);
+        if (win) wrefresh(win);
+        const int key = dialog_key(win);
+        if (key == KEY_RESIZE) {
+            close_dialog(win);
+            win = open_dialog(place());
+            continue;
+        }
+        const monitor_action action =
+            key == ERR ? monitor_action::close : monitor_options_key(line, key);
+        if (action == monitor_action::stay) continue;
+        close_dialog(win);
+        return action;
+    }
+}
+
+monitor_action run_port_selection() {
+    const port_list list = build_port_list();
+    force_repaint();
+    const auto place = [&list] {
+        return place_dialog(port_selection_rows(list), PORT_SELECT_COLS, LINES, COLS);
+    };
+    WINDOW* win = open_dialog(place());
+    int selected = 0;
+    for (;;) {
+        draw_port_selection(win, list, selected);
+        if (win) wrefresh(win);
+        const int key = dialog_key(win);
+        if (key == KEY_RESIZE) {
+            close_dialog(win);
+            win = open_dialog(place());
+            continue;
+        }
+        const monitor_action action =
+            key == ERR ? monitor_action::close : port_selection_key(list, selected, key);
+        if (action == monitor_action::stay) continue;
+        close_dialog(win);
+        return action;
+    }
+}
+
+} // namespace
+
+monitor_action monitor_options_key(int& line, int key) {
+    if (key == KEY_DOWN) {
+        line = (line + 1) % MON_OPTION_LINES;
+    } else if (key == KEY_UP) {
+        line = (line + MON_OPTION_LINES - 1) % MON_OPTION_LINES;
+    } else if (is_toggle(key)) {
+        int32_t& setting = *OPTIONS[line].setting;
+        setting = setting ? 0 : 1;
+        if (line == SHOW_PANE_LINE) return monitor_action::pane_toggled;
+        if (sock >= 0) send_trace_options();
+    } else if (key == 9) {
+        return monitor_action::other_dialog;
+    } else if (is_close(key)) {
+        return monitor_action::close;
+    }
+    return monitor_action::stay;
+}
+
+void draw_monitor_options(WINDOW* win, int line) {
+    if (!win) return;
+    werase(win);
+    char text[64];
+    for (int i = 0; i < MON_OPTION_LINES; i++) {
+        snprintf(text, sizeof text, "[%c] %s", *OPTIONS[i].setting ? 'X' : ' ', OPTIONS[i].label);
+        put_text(win, i + 2, 3, text, i == line ? A_REVERSE : A_NORMAL);
+    }
+    put_text(win, 8, 3, "Up/Down=move  Space=toggle");
+    put_text(win, 9, 3, "Tab=Port Select  Esc/Q=close");
+    draw_box(win);
+    put_text(win, 0, 14, " Monitor Options ");
+}
+
+port_list build_port_list() {
+    port_list list{};
+    for (int n = 1; n <= NUM_PORTS; n++)
+        if (port_seen & (1u << (n - 1))) list.port[list.count++] = n;
+    if (list.count == 0) {
+        list.defaults = true;
+        for (int n = 1; n <= DEFAULT_PORTS; n++) list.port[list.count++] = n;
+    }
+    return list;
+}
+
+int port_selection_rows(const port_list& list) {
+    // The hint takes the row above the default list: one row more than 13.
+    if (list.defaults) return DEFAULT_PORTS + 6;
+    return std::max(list.count + 5, 10);
+}
+
+monitor_action port_selection_key(const port_list& list, int& selected, int key) {
+    const int c = list.count;
+    if (c <= 0) return is_close(key) ? monitor_action::close : monitor_action::stay;
+    if (key == KEY_DOWN) {
+        selected = (selected + 1) % c;
+    } else if (key == KEY_UP) {
+        selected = (selected + c - 1) % c;
+    } else if (is_toggle(key)) {
+        const int n = list.port[selected];
+        port_mask = static_cast<int32_t>(static_cast<uint32_t>(port_mask) ^ (1u << (n - 1)));
+        if (sock >= 0) send_trace_options();
+    } else if (key == 9) {
+        return monitor_action::other_dialog;
+    } else if (is_close(key)) {
+        return monitor_action::close;
+    }
+    return monitor_action::stay;
+}
+
+int port_view_start(int count, int selected, int room) {
+    if (room <= 0 || count <= room) return 0;
+    return std::max(0, std::min(selected - room + 1, count - room));
+}
+
+void draw_port_selection(WINDOW* win, const port_list& list, int selected) {
+    if (!win) return;
+    werase(win);
+    const int rows = getmaxy(win);
+    const int top = list_top(list);
+    if (list.defaults) put_text(win, 2, 3, PORT_HINT);
+    // On a screen too low for the whole list, the entries scroll to the selected one.
+    const int room = std::max(0, rows - 3 - top);
+    const int first = port_view_start(list.count, selected, room);
+    char text[64];
+    for (int k = first; k < list.count && k - first < room; k++) {
+        const int n = list.port[k];
+        const bool on = static_cast<uint32_t>(port_mask) & (1u << (n - 1));
+        snprintf(text, sizeof text, "[%c] %2d  %-32s", on ? 'X' : ' ', n, port_names[n - 1]);
+        put_text(win, top + k - first, 3, text, k == selected ? A_REVERSE : A_NORMAL);
+    }
+    put_text(win, rows - 3, 3, "Up/Down=move  Space=toggle");
+    put_text(win, rows - 2, 3, "Tab=Monitor Opts  Esc/Q=close");
+    draw_box(win);
+    put_text(win, 0, 19, " Port Selection ");
+}
+
+void monitor_options() {
+    bool ports = false;
+    for (;;) {
+        const monitor_action action = ports ? run_port_selection() : run_monitor_options();
+        if (action == monitor_action::other_dialog) {
+            ports = !ports;
+            continue;
+        }
+        if (action == monitor_action::pane_toggled) create_windows();
+        force_repaint();
+        return;
+    }
+}

@@ -1,5 +1,11 @@
-// The output and monitor panes (placeholder until the pane storage lands).
+// The output and monitor panes: line assembly, the 500-line rings, colour
+// codes, live drawing and redrawing from the ring at a scroll offset.
 #include "panes.h"
+
+#include "client.h"
+#include "screen.h"
+
+#include <cstring>
 
 char out_part[LINE_BYTES];
 int32_t out_part_len;
@@ -19,11 +25,204 @@ int32_t mon_sbuf_head;
 int32_t mon_sbuf_count;
 int32_t mon_scroll;
 
-attr_t colour_code_attr(unsigned char) { return pair_attr(PAIR_WHITE); }
-void append_out(const char*, int32_t, attr_t) {}
-void append_mon(const char*, int32_t, attr_t) {}
-void scrl_redraw_out() {}
-void scrl_redraw_mon() {}
-void scrl_draw_window(WINDOW*, const sbuf_line*, int32_t, int32_t, int32_t) {}
-redraw_range scrl_line_range(int32_t, int32_t, int32_t) { return {0, -1}; }
-void panes_reset() {}
+namespace {
+
+constexpr unsigned char ESC = 27;
+
+// The colour code table: the first index byte of each band and its attribute.
+struct colour_band {
+    unsigned char first;
+    attr_t attr;
+};
+constexpr colour_band colour_bands[] = {
+    {0, pair_attr(PAIR_WHITE)},    {10, pair_attr(PAIR_CYAN)},      {14, pair_attr(PAIR_GREEN)},
+    {30, pair_attr(PAIR_RED)},     {50, pair_attr(PAIR_RED, true)}, {70, pair_attr(PAIR_YELLOW)},
+    {90, pair_attr(PAIR_MAGENTA)},
+};
+
+// One pane's state, as references to its process-wide variables.
+struct pane {
+    char* part;
+    int32_t& part_len;
+    attr_t& part_cur;
+    attr_t& part_base;
+    sbuf_line* sbuf;
+    int32_t& sbuf_head;
+    int32_t& sbuf_count;
+    int32_t& scroll;
+};
+
+pane out_pane() {
+    return {out_part, out_part_len,  out_part_cur,   out_part_base,
+            out_sbuf, out_sbuf_head, out_sbuf_count, out_scroll};
+}
+
+pane mon_pane() {
+    return {mon_part, mon_part_len,  mon_part_cur,   mon_part_base,
+            mon_sbuf, mon_sbuf_head, mon_sbuf_count, mon_scroll};
+}
+
+// Moves the partial line into the ring slot at the head; when the ring is
+// full the oldest line is overwritten.
+void end_line(pane& p) {
+    sbuf_line& slot = p.sbuf[p.sbuf_head];
+    memcpy(slot.text, p.part, static_cast<size_t>(p.part_len));
+    slot.len = p.part_len;
+    slot.attr = p.part_base;
+    p.sbuf_head = (p.sbuf_head + 1) % PANE_LINES;
+    if (p.sbuf_count < PANE_LINES) p.sbuf_count++;
+    p.part_len = 0;
+    p.part_base = p.part_cur;
+}
+
+// Assembles the bytes into lines and, while the pane is live, draws them.
+void append(pane p, WINDOW* win, const char* text, int32_t length, attr_t attribute) {
+    p.part_cur = attribute;
+    if (p.part_len == 0) p.part_base = attribute;
+    const bool live = win && p.scroll == 0;
+    if (live) wattr_on(win, p.part_cur, nullptr);
+
+    for (int32_t i = 0; i < length; i++) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == ESC) {
+            // A colour code: ESC and one index byte, whatever that byte is. An
+            // ESC that ends the call has no index byte and is lost.
+            if (i + 1 >= length) break;
+            const auto b = static_cast<unsigned char>(text[++i]);
+            const attr_t a = colour_code_attr(b);
+            // Both bytes or neither, so that a stored line never ends in half a code.
+            if (p.part_len <= LINE_BYTES - 3) {
+                p.part[p.part_len++] = static_cast<char>(ESC);
+                p.part[p.part_len++] = static_cast<char>(b);
+            }
+            if (live) {
+                wattr_off(win, p.part_cur, nullptr);
+                wattr_on(win, a, nullptr);
+            }
+            p.part_cur = a;
+        } else if (c == '\r' || c == '\n') {
+            end_line(p);
+            if (live) waddch(win, '\n');
+        } else if (c >= 32 && c <= 126) {
+            // Beyond 511 bytes a line is still shown live but no longer stored.
+            if (p.part_len <= LINE_BYTES - 2) p.part[p.part_len++] = static_cast<char>(c);
+            if (live) waddch(win, c);
+        }
+        // Other control bytes and 127 to 255 are dropped.
+    }
+
+    if (live) {
+        wattr_off(win, p.part_cur, nullptr);
+        wrefresh(win);
+        if (input_win) wrefresh(input_win);
+    }
+}
+
+// Draws one line's bytes from its start attribute; colour codes switch the
+// attribute, printable bytes are drawn, anything else is skipped.
+void draw_line(WINDOW* win, const char* text, int32_t len, attr_t start) {
+    attr_t cur = start;
+    wattr_on(win, cur, nullptr);
+    for (int32_t j = 0; j < len; j++) {
+        const auto c = static_cast<unsigned char>(text[j]);
+        if (c == ESC && j + 1 < len) {
+            wattr_off(win, cur, nullptr);
+            cur = colour_code_attr(static_cast<unsigned char>(text[++j]));
+            wattr_on(win, cur, nullptr);
+        } else if (c >= 32 && c <= 126) {
+            waddch(win, c);
+        }
+    }
+    wattr_off(win, cur, nullptr);
+}
+
+// Draws the lines of the ring that end `scroll` lines before the newest. A
+// live view (offset 0) is drawn as live text would have left it: every line
+// ends with a newline and the partial line stands below the last one, so that
+// text arriving next continues that line rather than the last complete one.
+// Lines are chosen by count; when some of them wrap and they need more rows
+// than the window has, the window scrolls, so that the view still ends with
+// its newest line instead of writing the rest over the bottom row.
+void draw_ring(WINDOW* win, const sbuf_line* ring, int32_t count, int32_t head, int32_t scroll,
+               const char* part, int32_t part_len, attr_t part_base) {
+    const bool live = scroll == 0 && part;
+    scrollok(win, TRUE);
+    const int32_t rows = getmaxy(win);
+    const redraw_range r = scrl_line_range(count, rows, scroll);
+    int32_t drawn = 0;
+    for (int32_t i = r.first; i <= r.last; i++) {
+        const sbuf_line& line = ring[(head - count + PANE_LINES + i) % PANE_LINES];
+        draw_line(win, line.text, line.len, line.attr);
+        if (i < r.last || live) waddch(win, '\n');
+        drawn++;
+    }
+    if (live)
+        draw_line(win, part, part_len, part_base);
+    else if (drawn < rows)
+        wmove(win, drawn, 0);
+    wrefresh(win);
+}
+
+void redraw(WINDOW* win, const pane& p) {
+    if (!win) return;
+    scrollok(win, FALSE);
+    werase(win);
+    if (p.sbuf_count == 0 && (p.scroll != 0 || p.part_len == 0)) {
+        scrollok(win, TRUE);
+        wrefresh(win);
+        return;
+    }
+    draw_ring(win, p.sbuf, p.sbuf_count, p.sbuf_head, p.scroll, p.part, p.part_len, p.part_base);
+}
+
+} // namespace
+
+attr_t colour_code_attr(unsigned char b) {
+    attr_t a = colour_bands[0].attr;
+    for (const colour_band& band : colour_bands)
+        if (b >= band.first) a = band.attr;
+    return a;
+}
+
+void append_out(const char* text, int32_t length, attr_t attribute) {
+    if (length < 1) return;
+    append(out_pane(), out_win, text, length, attribute);
+}
+
+void append_mon(const char* text, int32_t length, attr_t attribute) {
+    // A hidden monitor pane neither stores nor draws.
+    if (length < 1 || !mon_visible) return;
+    append(mon_pane(), mon_win, text, length, attribute);
+}
+
+void scrl_redraw_out() {
+    redraw(out_win, out_pane());
+}
+
+void scrl_redraw_mon() {
+    redraw(mon_win, mon_pane());
+}
+
+redraw_range scrl_line_range(int32_t count, int32_t rows, int32_t scroll) {
+    const int32_t last = count - 1 - scroll;
+    int32_t first = last - rows + 1;
+    if (first < 0) first = 0;
+    return {first, last};
+}
+
+void scrl_draw_window(WINDOW* win, const sbuf_line* ring, int32_t count, int32_t head,
+                      int32_t scroll) {
+    if (!win) return;
+    draw_ring(win, ring, count, head, scroll, nullptr, 0, 0);
+}
+
+void panes_reset() {
+    memset(out_part, 0, sizeof out_part);
+    memset(out_sbuf, 0, sizeof out_sbuf);
+    memset(mon_part, 0, sizeof mon_part);
+    memset(mon_sbuf, 0, sizeof mon_sbuf);
+    out_part_len = mon_part_len = 0;
+    out_part_cur = out_part_base = mon_part_cur = mon_part_base = 0;
+    out_sbuf_head = out_sbuf_count = out_scroll = 0;
+    mon_sbuf_head = mon_sbuf_count = mon_scroll = 0;
+}

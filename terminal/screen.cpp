@@ -1,5 +1,16 @@
-// Screen layout and drawing (placeholder until the layout lands).
+// Screen layout and drawing: the six windows, colour pairs, separators, the
+// status line, the input area and dialog frames.
 #include "screen.h"
+
+#include "client.h"
+#include "connection.h"
+#include "input.h"
+#include "panes.h"
+#include "session_log.h"
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
 
 WINDOW* status_win;
 WINDOW* mon_win;
@@ -8,17 +19,204 @@ WINDOW* out_win;
 WINDOW* sep2_win;
 WINDOW* input_win;
 
-layout compute_layout(int, bool) { return {}; }
-void init_colors() {}
-void create_windows() {}
-void fill_sep(WINDOW*, const char*) {}
-void draw_box(WINDOW* win) {
-    if (win) box(win, 0, 0);
+namespace {
+
+// Colour pairs 1 to 9, foreground on background.
+struct pair_def {
+    short fg;
+    short bg;
+};
+constexpr pair_def pair_defs[] = {
+    {COLOR_WHITE, COLOR_BLACK},  {COLOR_RED, COLOR_BLACK},   {COLOR_GREEN, COLOR_BLACK},
+    {COLOR_YELLOW, COLOR_BLACK}, {COLOR_CYAN, COLOR_BLACK},  {COLOR_MAGENTA, COLOR_BLACK},
+    {COLOR_BLACK, COLOR_CYAN},   {COLOR_BLACK, COLOR_WHITE}, {COLOR_CYAN, COLOR_BLACK},
+};
+
+// A box-drawing character without attributes of its own.
+cchar_t line_char(wchar_t wc) {
+    cchar_t cc{};
+    const wchar_t s[2] = {wc, L'\0'};
+    setcchar(&cc, s, A_NORMAL, 0, nullptr);
+    return cc;
 }
-void draw_status() {}
-void draw_input() {}
-void force_repaint() {}
-int format_status(char* buf, size_t size, time_t) {
-    if (size) buf[0] = '\0';
-    return 0;
+
+void drop(WINDOW*& win) {
+    if (win) delwin(win);
+    win = nullptr;
+}
+
+// A window that refreshes without placing the terminal cursor.
+WINDOW* make_window(int rows, int top, chtype background) {
+    WINDOW* win = newwin(rows, COLS, top, 0);
+    if (!win) return nullptr;
+    if (background) wbkgd(win, background);
+    leaveok(win, TRUE);
+    return win;
+}
+
+WINDOW* make_pane(int rows, int top) {
+    WINDOW* win = make_window(rows, top, pair_attr(PAIR_WHITE));
+    if (win) scrollok(win, TRUE);
+    return win;
+}
+
+} // namespace
+
+layout compute_layout(int lines, bool mon_shown) {
+    layout l{};
+    l.h = lines - (mon_shown ? 7 : 6);
+    if (l.h < 4) l.h = 4;
+    if (mon_shown) {
+        l.mon_top = 1;
+        l.mon_rows = l.h / 2;
+        l.sep_row = l.mon_rows + 1;
+        l.out_top = l.mon_rows + 2;
+        l.out_rows = l.h - l.mon_rows;
+        l.sep2_row = l.h + 2;
+    } else {
+        l.mon_top = -1;
+        l.mon_rows = 0;
+        l.sep_row = -1;
+        l.out_top = 1;
+        l.out_rows = l.h;
+        l.sep2_row = l.h + 1;
+    }
+    l.input_top = l.sep2_row + 1;
+    return l;
+}
+
+const char* output_title() {
+    return out_scroll > 0 ? " Output [scrolled - PgDn=live] " : " Output ";
+}
+
+void init_colors() {
+    if (!has_colors()) return;
+    start_color();
+    use_default_colors();
+    short pair = 1;
+    for (const pair_def& d : pair_defs) init_pair(pair++, d.fg, d.bg);
+}
+
+void create_windows() {
+    drop(status_win);
+    drop(out_win);
+    drop(sep_win);
+    drop(mon_win);
+    drop(sep2_win);
+    drop(input_win);
+
+    const layout l = compute_layout(LINES, mon_visible != 0);
+    // On a terminal shorter than the layout the windows run past its bottom;
+    // a curses that refuses such a window leaves it absent.
+    status_win = make_window(1, 0, pair_attr(PAIR_STATUS));
+    if (mon_visible) {
+        mon_win = make_pane(l.mon_rows, l.mon_top);
+        sep_win = make_window(1, l.sep_row, 0);
+        if (sep_win) fill_sep(sep_win, " Output ");
+    }
+    out_win = make_pane(l.out_rows, l.out_top);
+    sep2_win = make_window(1, l.sep2_row, 0);
+    if (sep2_win) fill_sep(sep2_win, " Input ");
+    input_win = newwin(INPUT_ROWS, COLS, l.input_top, 0);
+    if (input_win) {
+        wbkgd(input_win, pair_attr(PAIR_INPUT));
+        keypad(input_win, TRUE);
+        nodelay(input_win, TRUE);
+    }
+    // Show the empty windows in their backgrounds at once: a pane that gets no
+    // text yet (the monitor pane before the first frame) would otherwise keep
+    // the terminal's own background. The input window goes last, as it places
+    // the cursor.
+    WINDOW* shown[] = {status_win, mon_win, out_win, input_win};
+    for (WINDOW* w : shown)
+        if (w) wnoutrefresh(w);
+    doupdate();
+}
+
+void fill_sep(WINDOW* win, const char* title) {
+    if (!win) return;
+    werase(win);
+    wbkgd(win, pair_attr(PAIR_SEP));
+    wattr_on(win, pair_attr(PAIR_SEP), nullptr);
+    const cchar_t hline = line_char(L'\x2500');
+    mvwhline_set(win, 0, 0, &hline, COLS);
+    if (COLS > 4) {
+        wattr_on(win, A_BOLD, nullptr);
+        const int len = static_cast<int>(strlen(title));
+        const int x = len > COLS ? 0 : (COLS - len) / 2;
+        if (wmove(win, 0, x) != ERR) waddnstr(win, title, COLS - x);
+        wattr_off(win, A_BOLD, nullptr);
+    }
+    wattr_off(win, pair_attr(PAIR_SEP), nullptr);
+    wrefresh(win);
+}
+
+void draw_box(WINDOW* win) {
+    if (!win) return;
+    const cchar_t side = line_char(L'\x2502');
+    const cchar_t flat = line_char(L'\x2500');
+    const cchar_t tl = line_char(L'\x250C');
+    const cchar_t tr = line_char(L'\x2510');
+    const cchar_t bl = line_char(L'\x2514');
+    const cchar_t br = line_char(L'\x2518');
+    wborder_set(win, &side, &side, &flat, &flat, &tl, &tr, &bl, &br);
+}
+
+int format_status(char* buf, size_t size, time_t now) {
+    const char* mon = mon_visible ? "ON" : "OFF";
+    if (connected && current_host >= 0 && current_host < MAX_HOSTS) {
+        // Whole seconds as a 32-bit count; minutes keep counting past an hour.
+        // A wall clock set back below the connect time shows 00:00.
+        int32_t secs = static_cast<int32_t>(now - connect_time);
+        if (secs < 0) secs = 0;
+        return snprintf(buf, size, " Dorlink v%s | %s | %02d:%02d | Mon:%s%s | Ctrl+A=Menu",
+                        DORLINK_VERSION, hosts[current_host].path, secs / 60, secs % 60, mon,
+                        logging ? " | LOG" : "");
+    }
+    return snprintf(buf, size, " Dorlink v%s | Not connected | Mon:%s | Ctrl+A=Menu",
+                    DORLINK_VERSION, mon);
+}
+
+void draw_status() {
+    if (!status_win) return;
+    char line[256];
+    format_status(line, sizeof line, time(nullptr));
+    werase(status_win);
+    wattr_on(status_win, pair_attr(PAIR_STATUS, true), nullptr);
+    mvwaddnstr(status_win, 0, 0, line, COLS);
+    wattr_off(status_win, pair_attr(PAIR_STATUS, true), nullptr);
+    wrefresh(status_win);
+    // Rewriting the clock moves the terminal cursor; put it back in the input line.
+    if (input_win) wrefresh(input_win);
+}
+
+void draw_input() {
+    if (!input_win) return;
+    if (sep2_win) fill_sep(sep2_win, " Input ");
+    werase(input_win);
+    wattr_on(input_win, pair_attr(PAIR_INPUT), nullptr);
+    mvwaddstr(input_win, 0, 0, "> ");
+    // Character i stands at position i + 2, wrapping at the terminal width;
+    // what would fall below the fourth row is not shown. The bytes go out one
+    // after another, so that curses joins the bytes of a UTF-8 character into
+    // one cell. Drawing leaves the cursor just behind the last character, or on
+    // the last cell of the area when the line reaches it.
+    for (int32_t i = 0; i < input_len; i++) {
+        if ((i + 2) / COLS >= INPUT_ROWS) break;
+        waddch(input_win, static_cast<unsigned char>(input_buf[i]));
+    }
+    wattr_off(input_win, pair_attr(PAIR_INPUT), nullptr);
+    wrefresh(input_win);
+}
+
+void force_repaint() {
+    WINDOW* all[] = {status_win, sep_win, out_win, mon_win, sep2_win, input_win};
+    for (WINDOW* w : all)
+        if (w) redrawwin(w);
+    draw_status();
+    if (sep_win) fill_sep(sep_win, output_title());
+    if (sep2_win) fill_sep(sep2_win, " Input ");
+    scrl_redraw_out();
+    if (mon_visible) scrl_redraw_mon();
+    draw_input();
 }

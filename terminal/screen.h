@@ -37,5 +37,8 @@ void draw_status();
 void draw_input();
 void force_repaint();
 
+// The title of the separator above the output pane: it says when the pane is scrolled back.
+[[nodiscard]] const char* output_title();
+
 // Formats the status line text for the moment `now`.
 int format_status(char* buf, size_t size, time_t now);

@@ -87,8 +87,15 @@ tmux_screen::tmux_screen(const std::string& command, int cols, int rows,
     std::string envs;
     for (const auto& e : env) envs += e + " ";
     std::string cmd = "env " + envs + command;
-    // remain-on-exit keeps the pane so that the exit status can be read.
-    tmux("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " +
+    // remain-on-exit keeps the pane so that the exit status can be read; it is
+    // set in the server's configuration so that it holds from the start, also
+    // for a program that ends at once.
+    const std::string conf = std::string(dir) + "/tmux.conf";
+    if (FILE* f = fopen(conf.c_str(), "w")) {
+        fputs("set-option -g remain-on-exit on\nset-option -g status off\n", f);
+        fclose(f);
+    }
+    tmux("-f " + quote(conf) + " new-session -d -x " + std::to_string(cols) + " -y " +
          std::to_string(rows) + " " + quote(cmd));
     tmux("set-option -g remain-on-exit on");
     tmux("set-option -g status off");
@@ -99,6 +106,7 @@ tmux_screen::~tmux_screen() {
     tmux("kill-server");
     std::string dir = socket_.substr(0, socket_.rfind('/'));
     unlink(socket_.c_str());
+    unlink((dir + "/tmux.conf").c_str());
     rmdir(dir.c_str());
 }
 
@@ -110,7 +118,9 @@ void tmux_screen::keys(const std::vector<std::string>& keys) {
     for (const auto& k : keys) tmux("send-keys -t 0 " + quote(k));
 }
 
-void tmux_screen::type(const std::string& text) { tmux("send-keys -t 0 -l " + quote(text)); }
+void tmux_screen::type(const std::string& text) {
+    tmux("send-keys -t 0 -l " + quote(text));
+}
 
 void tmux_screen::resize(int cols, int rows) {
     tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
@@ -188,6 +198,19 @@ bool tmux_screen::wait_for(const std::string& needle, std::chrono::milliseconds 
     return text().find(needle) != std::string::npos;
 }
 
+bool tmux_screen::wait_until(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return cond();
+}
+
+bool tmux_screen::wait_exit(std::chrono::milliseconds limit) {
+    return wait_until([this] { return !running(); }, limit);
+}
+
 void tmux_screen::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
     auto end = std::chrono::steady_clock::now() + limit;
     std::string last = text();
@@ -204,10 +227,14 @@ void tmux_screen::settle(std::chrono::milliseconds quiet, std::chrono::milliseco
     }
 }
 
-bool tmux_screen::running() { return tmux("display-message -p -t 0 '#{pane_dead}'") == "0\n"; }
+bool tmux_screen::running() {
+    return tmux("display-message -p -t 0 '#{pane_dead}'") == "0\n";
+}
 
 int tmux_screen::exit_status() {
     return atoi(tmux("display-message -p -t 0 '#{pane_dead_status}'").c_str());
 }
 
-int tmux_screen::pid() { return atoi(tmux("display-message -p -t 0 '#{pane_pid}'").c_str()); }
+int tmux_screen::pid() {
+    return atoi(tmux("display-message -p -t 0 '#{pane_pid}'").c_str());
+}

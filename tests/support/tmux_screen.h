@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ class tmux_screen {
     // Waits until the screen contains `needle` (bounded); returns whether it did.
     bool wait_for(const std::string& needle,
                   std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Waits until cond() holds (bounded; cond may read rows(), style_at(), cursor());
+    // returns whether it did.
+    bool wait_until(const std::function<bool()>& cond,
+                    std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Waits until the program in the pane has ended (bounded); returns whether it did.
+    bool wait_exit(std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Waits until the screen no longer changes for `quiet` (bounded by `limit`).
     void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
                 std::chrono::milliseconds limit = std::chrono::seconds(5));

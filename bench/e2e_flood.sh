@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# End-to-end flood: the simulated node sends N megabytes (default 20) of
+# session text and monitor frames as fast as its client reads, and closes.
+# The client is the real dorlink, live in an 80x24 tmux pane, and then, on the
+# same bytes, nc -d in an identical pane. Prints for each the wall time to
+# drain the flood and the CPU time of the client (and of the tmux server that
+# had to show what it wrote), the ratios, and dorlink's peak resident memory
+# after a flood of 1 MB and after the N MB.
+#   usage: bash bench/e2e_flood.sh [MB] [build dir]
+set -euo pipefail
+
+mb=${1:-20}
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${2:-$here/build}" && pwd)
+dorlink=$build/dorlink
+simnode=$build/simnode
+for tool in tmux nc; do
+    command -v "$tool" >/dev/null || { echo "e2e_flood: needs $tool" >&2; exit 1; }
+done
+for bin in "$dorlink" "$simnode"; do
+    [ -x "$bin" ] || { echo "e2e_flood: no $bin (build first)" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/dorlink-flood.XXXXXX")
+node_pid=
+cleanup() {
+    [ -n "$node_pid" ] && kill "$node_pid" 2>/dev/null && wait "$node_pid" 2>/dev/null
+    tmux -S "$work/tmux" kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+now() { echo "$EPOCHREALTIME"; }
+# Nanoseconds a process has run on a CPU so far (threads included).
+cpu_ns() { local a; read -r a _ <"/proc/$1/schedstat" && echo "$a"; }
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b - a) }'; }
+ns_seconds() { awk -v n="$1" 'BEGIN { printf "%.3f", n / 1e9 }'; }
+
+# Starts a node that floods every client with $1 MB and closes; sets node_port.
+start_node() {
+    "$simnode" --port 0 --listen 127.0.0.1 --flood "$1" --close-at-end --seed 1 \
+        >"$work/node.out" 2>"$work/node.err" &
+    node_pid=$!
+    for _ in $(seq 500); do
+        node_port=$(head -n 1 "$work/node.out" 2>/dev/null || true)
+        [ -n "$node_port" ] && return 0
+        sleep 0.01
+    done
+    echo "e2e_flood: the node did not start" >&2
+    exit 1
+}
+
+stop_node() {
+    kill "$node_pid" 2>/dev/null || true
+    wait "$node_pid" 2>/dev/null || true
+    node_pid=
+}
+
+# Runs $1 (a shell command) in a fresh detached 80x24 pane; sets pane_pid and tmux_pid.
+start_pane() {
+    tmux -S "$work/tmux" kill-server 2>/dev/null || true
+    printf 'set-option -g status off\nset-option -g remain-on-exit on\n' >"$work/tmux.conf"
+    tmux -S "$work/tmux" -f "$work/tmux.conf" new-session -d -x 80 -y 24 "$1"
+    tmux -S "$work/tmux" resize-window -x 80 -y 24
+    pane_pid=$(tmux -S "$work/tmux" display-message -p '#{pane_pid}')
+    tmux_pid=$(tmux -S "$work/tmux" display-message -p '#{pid}')
+}
+
+has_socket() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q 'socket:'; }
+
+# dorlink with a settings file naming the node, connecting at start (-c 0).
+# Sets d_wall, d_cpu, d_tmux_cpu (seconds) and d_hwm (kB).
+run_dorlink() {
+    local home=$work/home
+    mkdir -p "$home"
+    printf '[Session 1]\nMTX=1\nMCOM=1\nMonNODES=1\nMONColour=1\nPortMask=65535\nMUIONLY=0\n\n[Host1]\nHost=127.0.0.1\nPort=%s\nUserName=bench\nPassword=bench\nPath=flood\n' \
+        "$node_port" >"$home/.ZAVDorlink.ini"
+    start_pane "cd '$work' && echo \$EPOCHREALTIME >'$work/start' && HOME='$home' exec '$dorlink' -c 0"
+    local pid=$pane_pid tmux_start
+    tmux_start=$(cpu_ns "$tmux_pid")
+    # Connected once it holds a socket; drained once the node's close has
+    # closed it. Bounded: 10 s to connect, 120 s in all.
+    local seen=0 t_start t
+    t_start=$(now)
+    while :; do
+        if has_socket "$pid"; then
+            seen=1
+        elif [ $seen = 1 ]; then
+            break
+        fi
+        [ -d "/proc/$pid" ] || { echo "e2e_flood: dorlink ended" >&2; exit 1; }
+        t=$(seconds "$t_start" "$(now)")
+        if [ $seen = 0 ] && awk -v t="$t" 'BEGIN { exit !(t > 10) }'; then
+            echo "e2e_flood: dorlink did not connect" >&2
+            exit 1
+        fi
+        if awk -v t="$t" 'BEGIN { exit !(t > 120) }'; then
+            echo "e2e_flood: dorlink did not drain within 120 s" >&2
+            exit 1
+        fi
+        sleep 0.005
+    done
+    local end
+    end=$(now)
+    d_cpu=$(ns_seconds "$(cpu_ns "$pid")")
+    d_hwm=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status")
+    d_rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
+    d_wall=$(seconds "$(cat "$work/start")" "$end")
+    # Let tmux take what is still on its way, then count its work.
+    sleep 0.2
+    d_tmux_cpu=$(ns_seconds $(($(cpu_ns "$tmux_pid") - tmux_start)))
+    tmux -S "$work/tmux" capture-pane -p -t 0 >"$work/dorlink.screen"
+    grep -q 'Server closed connection' "$work/dorlink.screen" ||
+        { echo "e2e_flood: dorlink's screen does not show the close" >&2; cat "$work/dorlink.screen" >&2; exit 1; }
+    tmux -S "$work/tmux" kill-server 2>/dev/null || true
+}
+
+# nc -d (it does not read the terminal) with the bytes straight to the pane.
+# Sets n_wall, n_cpu, n_tmux_cpu.
+run_nc() {
+    rm -f "$work/nc.times"
+    start_pane "s=\$EPOCHREALTIME; nc -d 127.0.0.1 $node_port; e=\$EPOCHREALTIME; { echo \$s \$e; times; } >'$work/nc.times.tmp'; mv '$work/nc.times.tmp' '$work/nc.times'"
+    local tmux_start i
+    tmux_start=$(cpu_ns "$tmux_pid")
+    for i in $(seq 12000); do
+        [ -f "$work/nc.times" ] && break
+        sleep 0.01
+    done
+    [ -f "$work/nc.times" ] || { echo "e2e_flood: nc did not finish" >&2; exit 1; }
+    local s e
+    read -r s e <"$work/nc.times"
+    n_wall=$(seconds "$s" "$e")
+    # The second line of "times" holds the children's user and system time.
+    n_cpu=$(sed -n 3p "$work/nc.times" | awk '{
+        t = 0
+        for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] }
+        printf "%.3f", t }')
+    sleep 0.2
+    n_tmux_cpu=$(ns_seconds $(($(cpu_ns "$tmux_pid") - tmux_start)))
+    tmux -S "$work/tmux" kill-server 2>/dev/null || true
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+echo "machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
+
+start_node 1
+run_dorlink
+hwm_1=$d_hwm
+stop_node
+
+start_node "$mb"
+run_dorlink
+stop_node
+start_node "$mb"
+run_nc
+stop_node
+
+printf '\nflood of %s MB through an 80x24 tmux pane\n' "$mb"
+printf '%-10s %10s %10s %10s\n' client "wall s" "CPU s" "tmux CPU s"
+printf '%-10s %10s %10s %10s\n' dorlink "$d_wall" "$d_cpu" "$d_tmux_cpu"
+printf '%-10s %10s %10s %10s\n' "nc -d" "$n_wall" "$n_cpu" "$n_tmux_cpu"
+printf 'wall time ratio dorlink / nc -d: %s (target at most 1.0)\n' "$(ratio "$d_wall" "$n_wall")"
+printf 'dorlink CPU while draining: %s of one core (target at most 1.0)\n' "$(ratio "$d_cpu" "$d_wall")"
+printf 'dorlink peak resident memory: %s kB after 1 MB, %s kB after %s MB (growth %s kB; target under 256 kB, under 8192 kB in all); resident now %s kB\n' \
+    "$hwm_1" "$d_hwm" "$mb" $((d_hwm - hwm_1)) "$d_rss"

@@ -1,0 +1,47 @@
+// Helpers shared by the Ctrl+A menu and the dialogs.
+#include "dialog.h"
+
+#include "main_loop.h"
+#include "panes.h"
+
+#include <algorithm>
+
+dialog_place place_dialog(int rows, int cols, int lines, int screen_cols) {
+    dialog_place p{};
+    p.rows = std::max(1, std::min(rows, lines));
+    p.cols = std::max(1, std::min(cols, screen_cols));
+    p.top = std::max(0, (lines - rows) / 2);
+    p.left = std::max(0, (screen_cols - cols) / 2);
+    return p;
+}
+
+WINDOW* open_dialog(const dialog_place& place) {
+    WINDOW* win = newwin(place.rows, place.cols, place.top, place.left);
+    if (!win) return nullptr;
+    wbkgd(win, static_cast<chtype>(pair_attr(PAIR_WHITE)));
+    keypad(win, TRUE);
+    nodelay(win, FALSE);
+    return win;
+}
+
+void close_dialog(WINDOW*& win) {
+    if (win) delwin(win);
+    win = nullptr;
+}
+
+void put_text(WINDOW* win, int row, int col, std::string_view text, attr_t attr) {
+    if (!win || row < 0 || col < 0 || row >= getmaxy(win)) return;
+    const int room = getmaxx(win) - 1 - col;
+    if (room <= 0 || text.empty()) return;
+    const int n = std::min(room, static_cast<int>(text.size()));
+    wattr_on(win, attr, nullptr);
+    mvwaddnstr(win, row, col, text.data(), n);
+    wattr_off(win, attr, nullptr);
+}
+
+int dialog_key(WINDOW* win) {
+    if (!win) return ERR;
+    const int key = wgetch(win);
+    if (key == KEY_RESIZE) rebuild_screen();
+    return key;
+}

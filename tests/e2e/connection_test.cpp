@@ -1,0 +1,354 @@
+// The real dorlink connecting to the simulated node, in a terminal read back as
+// a person sees it, with the bytes that reach the node recorded by the node.
+#include "loopback.h"
+#include "simnode_process.h"
+#include "tmux_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+using steady = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int RED = 1, GREEN = 2, YELLOW = 3, CYAN = 6, WHITE = 7;
+constexpr int COLS = 100, ROWS = 40;
+// The layout of a 100x40 terminal with the monitor pane shown.
+constexpr int MON_FIRST = 1, MON_LAST = 16, OUT_FIRST = 18, OUT_LAST = 34;
+
+const std::string BS4 = "\\\\\\\\"; // the four backslash bytes that open the command
+const std::string DEFAULT_COMMAND = BS4 + "ffff 1 1 0 1 1 0 1\r";
+const std::string NOT_CONNECTED_STATUS = " Dorlink v0.0.52 | Not connected | Mon:ON | Ctrl+A=Menu";
+
+double seconds_since(steady::time_point t0) {
+    return std::chrono::duration<double>(steady::now() - t0).count();
+}
+
+// A HOME of its own with a settings file, removed afterwards.
+class temp_home {
+  public:
+    temp_home() {
+        char dir[] = "/tmp/dorlink-home-XXXXXX";
+        if (mkdtemp(dir)) path_ = dir;
+    }
+    ~temp_home() {
+        if (!path_.empty()) run_capture("rm -rf '" + path_ + "'");
+    }
+    const std::string& path() const { return path_; }
+    void write_settings(const std::string& content) const {
+        std::ofstream(path_ + "/.ZAVDorlink.ini") << content;
+    }
+
+  private:
+    std::string path_;
+};
+
+struct host_keys {
+    std::string port;
+    std::string user = "G8ABC";
+    std::string password = "secret";
+    std::string name = "Sim Node";
+    std::string host = "127.0.0.1";
+};
+
+// A settings file with the given "[Session 1]" lines and hosts.
+std::string settings(const std::string& session_lines, const std::vector<host_keys>& hosts) {
+    std::string s = "[Session 1]\n" + session_lines;
+    for (size_t i = 0; i < hosts.size(); i++) {
+        const host_keys& h = hosts[i];
+        s += "\n[Host" + std::to_string(i + 1) + "]\nHost=" + h.host + "\nPort=" + h.port +
+             "\nUserName=" + h.user + "\nPassword=" + h.password + "\nPath=" + h.name + "\n";
+    }
+    return s;
+}
+
+// The first row from `first` to `last` that begins with `text`, or -1.
+int row_starting(tmux_screen& s, const std::string& text, int first = 0, int last = ROWS - 1) {
+    const std::vector<std::string> rows = s.rows();
+    for (int r = first; r <= last && r < static_cast<int>(rows.size()); r++)
+        if (rows[r].compare(0, text.size(), text) == 0) return r;
+    return -1;
+}
+
+class Connection : public testing::Test {
+  protected:
+    // Starts dorlink with the settings file and the arguments, in a 100x40 terminal.
+    void start(const std::string& ini, const std::string& args = "-c 0") {
+        home.write_settings(ini);
+        screen = std::make_unique<tmux_screen>(std::string(DORLINK_BINARY) + " " + args, COLS, ROWS,
+                                               std::vector<std::string>{"HOME=" + home.path()});
+    }
+    std::unique_ptr<simnode_process> node(const std::vector<std::string>& args = {}) {
+        auto n = std::make_unique<simnode_process>(SIMNODE_BINARY, args);
+        EXPECT_TRUE(n->ok()) << "the simulated node did not start";
+        return n;
+    }
+    // Expects the row that begins with `text` in the output pane to have the colour
+    // (and boldness) given, in its first cell; returns the row.
+    int expect_out_line(const std::string& text, int fg, bool bold) {
+        EXPECT_TRUE(screen->wait_until([&] {
+            return row_starting(*screen, text, OUT_FIRST, OUT_LAST) >= 0;
+        })) << "no output row begins with "
+            << text << "\n"
+            << screen->text();
+        const int r = row_starting(*screen, text, OUT_FIRST, OUT_LAST);
+        if (r < 0) return r;
+        EXPECT_EQ(screen->style_at(r, 0).fg, fg) << text;
+        EXPECT_EQ(screen->style_at(r, 0).bold, bold) << text;
+        return r;
+    }
+    temp_home home;
+    std::unique_ptr<tmux_screen> screen;
+};
+
+} // namespace
+
+TEST_F(Connection, TheNodeReceivesExactlyTheLoginTheCommandAndTheTypedLine) {
+    struct Case {
+        const char* name;
+        std::string session_lines;
+        std::string user, password;
+        std::string expect; // everything the node receives before the typed line
+        std::string notice;
+    };
+    const Case cases[] = {
+        {"user and password, default monitor settings", "", "G8ABC", "secret",
+         "G8ABC\rsecret\rZAVDorlink\r" + DEFAULT_COMMAND, "[Auto-login: G8ABC]"},
+        {"empty password", "", "G8ABC", "", "G8ABC\r\rZAVDorlink\r" + DEFAULT_COMMAND,
+         "[Auto-login: G8ABC]"},
+        {"empty user name: no login line, the command all the same", "", "", "secret",
+         DEFAULT_COMMAND, "[No credentials - manual login required]"},
+        {"settings in lowercase hex: bit 31 of the mask, a flag of -1",
+         "MTX=-1\nMCOM=0\nMonNODES=1\nMONColour=0\nPortMask=-2147483638\nMUIONLY=0\n", "m0xyz",
+         "pw", "m0xyz\rpw\rZAVDorlink\r" + BS4 + "8000000a ffffffff 0 1 0 0 0 1\r",
+         "[Auto-login: m0xyz]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto n = node();
+        ASSERT_TRUE(n->ok());
+        host_keys h;
+        h.port = n->port_text();
+        h.user = c.user;
+        h.password = c.password;
+        start(settings(c.session_lines, {h}));
+        expect_out_line(c.notice, YELLOW, false);
+        ASSERT_TRUE(n->wait_recorded(c.expect)) << n->recorded();
+        // Keys typed during the port-list wait are read after it.
+        screen->type("abc");
+        screen->keys({"Enter"});
+        ASSERT_TRUE(n->wait_recorded(c.expect + "abc\r")) << n->recorded();
+        expect_out_line("> abc", CYAN, true);
+        screen->settle();
+        EXPECT_EQ(n->recorded(), c.expect + "abc\r") << "nothing else is sent";
+        screen.reset();
+    }
+}
+
+TEST_F(Connection, ShowsEachStepTheSessionTheMonitorAndTheServerClosing) {
+    auto n = node({"--interval", "150"});
+    ASSERT_TRUE(n->ok());
+    host_keys h;
+    h.port = n->port_text();
+    start(settings("", {h}));
+    tmux_screen& s = *screen;
+
+    const int connecting =
+        expect_out_line("Connecting to 127.0.0.1:" + h.port + "...", YELLOW, false);
+    const int connected = expect_out_line("Connected to Sim Node", GREEN, true);
+    const int login = expect_out_line("[Auto-login: G8ABC]", YELLOW, false);
+    EXPECT_EQ(connected, connecting + 1);
+    EXPECT_EQ(login, connected + 1);
+    // The node's session text, in the colours its colour codes choose.
+    expect_out_line("Type HELP for the commands, BYE to leave.", WHITE, false);
+    expect_out_line("Welcome to SIMNOD", YELLOW, false);
+
+    // Monitor frames in the monitor pane, and only there.
+    ASSERT_TRUE(s.wait_until([&] {
+        const std::vector<std::string> rows = s.rows();
+        int frames = 0;
+        for (int r = MON_FIRST; r <= MON_LAST; r++)
+            if (rows[r].find(" Port=") != std::string::npos) frames++;
+        return frames >= 3;
+    })) << s.text();
+    {
+        const std::vector<std::string> rows = s.rows();
+        for (int r = OUT_FIRST; r <= OUT_LAST; r++)
+            EXPECT_EQ(rows[r].find(" Port="), std::string::npos) << "output row " << r;
+        EXPECT_EQ(rows[0].rfind(" Dorlink v0.0.52 | Sim Node | 00:", 0), 0u) << rows[0];
+        EXPECT_NE(rows[0].find(" | Mon:ON | Ctrl+A=Menu"), std::string::npos) << rows[0];
+    }
+
+    s.type("BYE");
+    s.keys({"Enter"});
+    expect_out_line("> BYE", CYAN, true);
+    expect_out_line("73 de N0SIM-2, goodbye.", WHITE, false);
+    const int closed = expect_out_line("*** Server closed connection ***", RED, false);
+    ASSERT_GT(closed, OUT_FIRST);
+    EXPECT_EQ(s.rows()[closed - 1], "") << "the message stands on a line of its own";
+    EXPECT_TRUE(s.wait_until([&] { return s.rows()[0] == NOT_CONNECTED_STATUS; })) << s.rows()[0];
+    s.type("x");
+    s.keys({"Enter"});
+    expect_out_line("Not connected -- Ctrl+A to open menu.", YELLOW, false);
+    EXPECT_TRUE(s.running());
+}
+
+TEST_F(Connection, EachFailureShowsConnectionFailedAndNothingElse) {
+    loopback::refusing_port refused;
+    loopback::full_queue_listener full;
+    struct Case {
+        const char* name;
+        std::string port;
+        double at_least_s; // how long the attempt takes at least
+        std::string shown; // the port as the host table keeps it (9 characters at most)
+    };
+    std::vector<Case> cases = {
+        {"refused port", refused.port, 0, refused.port},
+        {"lookup of a service that does not exist", "nosuchservice", 0, "nosuchser"},
+    };
+    if (full.stalled())
+        cases.push_back({"no answer within 5 seconds", full.port(), 4.5, full.port()});
+    else
+        ADD_FAILURE() << "could not fill a loopback accept queue; the time limit is untested";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_keys h;
+        h.port = c.port;
+        start(settings("", {h}));
+        tmux_screen& s = *screen;
+        const int connecting =
+            expect_out_line("Connecting to 127.0.0.1:" + c.shown + "...", YELLOW, false);
+        const auto t0 = steady::now();
+        ASSERT_TRUE(s.wait_for("Connection failed.", 20s)) << s.text();
+        EXPECT_GE(seconds_since(t0), c.at_least_s);
+        const int failed = expect_out_line("Connection failed.", RED, false);
+        EXPECT_EQ(failed, connecting + 1);
+        s.settle(500ms);
+        const std::vector<std::string> rows = s.rows();
+        for (int r = failed + 1; r <= OUT_LAST; r++) EXPECT_EQ(rows[r], "") << "output row " << r;
+        EXPECT_EQ(rows[0], NOT_CONNECTED_STATUS);
+        screen.reset();
+    }
+}
+
+TEST_F(Connection, PortListWaitEndsAsSoonAsThePortListArrives) {
+    auto n = node();
+    ASSERT_TRUE(n->ok());
+    host_keys h;
+    h.port = n->port_text();
+    start(settings("", {h}));
+    // The node answers the login with its port list; the client then reads
+    // keys again at once, not 2 seconds after its command.
+    ASSERT_TRUE(n->wait_recorded(DEFAULT_COMMAND)) << n->recorded();
+    const auto t0 = steady::now();
+    screen->type("now");
+    screen->keys({"Enter"});
+    ASSERT_TRUE(n->wait_recorded(DEFAULT_COMMAND + "now\r", 10s)) << n->recorded();
+    EXPECT_LT(seconds_since(t0), 1.2);
+}
+
+TEST_F(Connection, PortListWaitLastsTwoSecondsAgainstASilentNode) {
+    auto n = node({"--silent"});
+    ASSERT_TRUE(n->ok());
+    host_keys h;
+    h.port = n->port_text();
+    start(settings("", {h}));
+    ASSERT_TRUE(n->wait_recorded(DEFAULT_COMMAND)) << n->recorded();
+    const auto t0 = steady::now();
+    screen->type("late");
+    screen->keys({"Enter"});
+    ASSERT_TRUE(n->wait_recorded(DEFAULT_COMMAND + "late\r", 10s)) << n->recorded();
+    // Measured from when the test saw the command, a little after it was sent.
+    EXPECT_GE(seconds_since(t0), 1.75);
+    expect_out_line("Connected to Sim Node", GREEN, true);
+    EXPECT_TRUE(screen->running());
+}
+
+TEST_F(Connection, ConnectingWhileConnectedResetsThePortNames) {
+    auto first = node({"--radio-ports", "1 VHF 1200|2 UHF 9600|3 HF 300"});
+    auto second = node({"--silent"});
+    ASSERT_TRUE(first->ok() && second->ok());
+    host_keys a, b;
+    a.port = first->port_text();
+    a.name = "First";
+    b.port = second->port_text();
+    b.name = "Second";
+    start(settings("", {a, b}));
+    tmux_screen& s = *screen;
+    expect_out_line("Welcome to SIMNOD", YELLOW, false);
+
+    // Port Selection lists the names from the first node's port list.
+    s.keys({"C-a"});
+    ASSERT_TRUE(s.wait_for("Dorlink Menu"));
+    s.keys({"m"});
+    ASSERT_TRUE(s.wait_for("Monitor Options"));
+    s.keys({"Tab"});
+    ASSERT_TRUE(s.wait_for("Port Selection"));
+    EXPECT_TRUE(s.wait_for("VHF 1200")) << s.text();
+    EXPECT_TRUE(s.wait_for("HF 300"));
+    s.keys({"q"});
+    ASSERT_TRUE(s.wait_until([&] { return s.text().find("Port Selection") == std::string::npos; }));
+
+    // Connecting to the second host closes the first connection silently.
+    s.keys({"C-a"});
+    ASSERT_TRUE(s.wait_for("Dorlink Menu"));
+    s.keys({"c"});
+    ASSERT_TRUE(s.wait_for("Select Host"));
+    s.keys({"1"});
+    ASSERT_TRUE(second->wait_recorded("G8ABC\rsecret\rZAVDorlink\r" + DEFAULT_COMMAND));
+    expect_out_line("Connected to Second", GREEN, true);
+    EXPECT_TRUE(s.wait_until([&] {
+        return s.rows()[0].rfind(" Dorlink v0.0.52 | Second | ", 0) == 0;
+    })) << s.rows()[0];
+    EXPECT_EQ(s.text().find("*** Disconnected"), std::string::npos);
+    EXPECT_EQ(s.text().find("*** Server closed connection ***"), std::string::npos);
+
+    s.keys({"C-a"});
+    ASSERT_TRUE(s.wait_for("Dorlink Menu"));
+    s.keys({"m"});
+    ASSERT_TRUE(s.wait_for("Monitor Options"));
+    s.keys({"Tab"});
+    ASSERT_TRUE(s.wait_for("Port Selection"));
+    EXPECT_TRUE(s.wait_for("(connect to auto-detect ports)")) << s.text();
+    EXPECT_TRUE(s.wait_for("Port 1"));
+    EXPECT_EQ(s.text().find("VHF 1200"), std::string::npos) << s.text();
+    s.keys({"q"});
+}
+
+TEST_F(Connection, WritingToAConnectionTheNodeDroppedDoesNotEndTheProgram) {
+    // While a dialog is open nothing reads the socket, so the client does not
+    // know yet that the node is gone: each toggle in Monitor Options sends the
+    // trace options command into the dead connection (the first send draws a
+    // reset, the second would raise a broken-pipe signal).
+    auto n = node();
+    ASSERT_TRUE(n->ok());
+    host_keys h;
+    h.port = n->port_text();
+    start(settings("", {h}));
+    tmux_screen& s = *screen;
+    expect_out_line("Welcome to SIMNOD", YELLOW, false);
+    s.keys({"C-a"});
+    ASSERT_TRUE(s.wait_for("Dorlink Menu"));
+    s.keys({"m"});
+    ASSERT_TRUE(s.wait_for("Monitor Options"));
+    n->stop();
+    for (int i = 0; i < 4; i++) {
+        s.keys({"Space"});
+        s.settle(100ms, 2s);
+    }
+    ASSERT_TRUE(s.running()) << "a write to the closed connection ended the program";
+    s.keys({"q"});
+    expect_out_line("*** Server closed connection ***", RED, false);
+    EXPECT_TRUE(s.wait_until([&] { return s.rows()[0] == NOT_CONNECTED_STATUS; }));
+    s.type("still here");
+    s.keys({"Enter"});
+    expect_out_line("Not connected -- Ctrl+A to open menu.", YELLOW, false);
+    EXPECT_TRUE(s.running());
+}

@@ -1,0 +1,369 @@
+// The real dorlink in a terminal, read back as a person sees it: greeting,
+// layout, typing, history, scrolling, resizing and the command line.
+#include "tmux_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int BLACK = 0, RED = 1, YELLOW = 3, CYAN = 6, WHITE = 7;
+
+const std::string GREETING = "Dorlink v0.0.52 - Ctrl+A opens the menu";
+const std::string NO_HOSTS = "No hosts configured. Ctrl+A then O to edit config.";
+const std::string NOT_CONNECTED = "Not connected -- Ctrl+A to open menu.";
+const std::string STATUS = " Dorlink v0.0.52 | Not connected | Mon:ON | Ctrl+A=Menu";
+
+// A HOME of its own, without a settings file, removed afterwards.
+class temp_home {
+  public:
+    temp_home() {
+        char dir[] = "/tmp/dorlink-home-XXXXXX";
+        if (mkdtemp(dir)) path_ = dir;
+    }
+    ~temp_home() {
+        if (!path_.empty()) run_capture("rm -rf '" + path_ + "'");
+    }
+    const std::string& path() const { return path_; }
+    // Writes the settings file with n hosts on loopback.
+    void write_hosts(int n) const {
+        std::string ini = "[Session 1]\nMTX=1\n";
+        for (int i = 1; i <= n; i++)
+            ini += "[Host" + std::to_string(i) + "]\nHost=127.0.0.1\nPort=1\nPath=Node " +
+                   std::to_string(i) + "\n";
+        if (FILE* f = fopen((path_ + "/.ZAVDorlink.ini").c_str(), "w")) {
+            fputs(ini.c_str(), f);
+            fclose(f);
+        }
+    }
+
+  private:
+    std::string path_;
+};
+
+std::string row(tmux_screen& s, int r) {
+    const std::vector<std::string> rows = s.rows();
+    return r < static_cast<int>(rows.size()) ? rows[r] : std::string();
+}
+
+// A separator row: the line across the screen with the title in its middle.
+std::string separator(int cols, const std::string& title) {
+    const int x = (cols - static_cast<int>(title.size())) / 2;
+    std::string s;
+    for (int i = 0; i < x; i++) s += "\u2500";
+    s += title;
+    for (int i = x + static_cast<int>(title.size()); i < cols; i++) s += "\u2500";
+    return s;
+}
+
+bool cursor_at(tmux_screen& s, int r, int c) {
+    int y, x;
+    s.cursor(y, x);
+    return y == r && x == c;
+}
+
+class Dorlink : public testing::Test {
+  protected:
+    // Starts dorlink and waits for its host count line and the cursor in the input area.
+    void start(const std::string& args = "", int cols = 80, int rows = 24,
+               std::vector<std::string> env = {}, const std::string& host_line = NO_HOSTS) {
+        env.push_back("HOME=" + home.path());
+        screen = std::make_unique<tmux_screen>(std::string(DORLINK_BINARY) + " " + args, cols, rows,
+                                               env);
+        ASSERT_TRUE(screen->wait_for(host_line)) << screen->text();
+        ASSERT_TRUE(screen->wait_until([&] { return cursor_at(*screen, rows - 4, 2); }));
+    }
+    // Waits until row r reads exactly `text`.
+    bool row_is(int r, const std::string& text) {
+        return screen->wait_until([&] { return row(*screen, r) == text; });
+    }
+    temp_home home;
+    std::unique_ptr<tmux_screen> screen;
+};
+
+} // namespace
+
+TEST_F(Dorlink, GreetsInItsColoursOnTheLayoutOf80x24) {
+    start();
+    tmux_screen& s = *screen;
+    const std::vector<std::string> r = s.rows();
+    ASSERT_EQ(r.size(), 24u);
+    EXPECT_EQ(r[0], STATUS);
+    for (int i = 1; i <= 8; i++) EXPECT_EQ(r[i], "") << "monitor row " << i;
+    EXPECT_EQ(r[9], separator(80, " Output "));
+    EXPECT_EQ(r[10], GREETING);
+    EXPECT_EQ(r[11], NO_HOSTS);
+    for (int i = 12; i <= 18; i++) EXPECT_EQ(r[i], "") << "output row " << i;
+    EXPECT_EQ(r[19], separator(80, " Input "));
+    EXPECT_EQ(r[20], ">");
+
+    // Status line black on cyan, bold, across the whole row.
+    EXPECT_EQ(s.style_at(0, 1).fg, BLACK);
+    EXPECT_EQ(s.style_at(0, 1).bg, CYAN);
+    EXPECT_TRUE(s.style_at(0, 1).bold);
+    // The panes black, the empty monitor pane too.
+    EXPECT_EQ(s.style_at(4, 10).bg, BLACK);
+    EXPECT_EQ(s.style_at(15, 10).bg, BLACK);
+    // Separators cyan, their titles bold.
+    EXPECT_EQ(s.style_at(9, 0).fg, CYAN);
+    EXPECT_FALSE(s.style_at(9, 0).bold);
+    EXPECT_EQ(s.style_at(9, 37).fg, CYAN);
+    EXPECT_TRUE(s.style_at(9, 37).bold);
+    // Greeting bold cyan, the host count line yellow.
+    EXPECT_EQ(s.style_at(10, 0).fg, CYAN);
+    EXPECT_TRUE(s.style_at(10, 0).bold);
+    EXPECT_EQ(s.style_at(11, 0).fg, YELLOW);
+    EXPECT_FALSE(s.style_at(11, 0).bold);
+    // The input area black on white.
+    EXPECT_EQ(s.style_at(20, 0).fg, BLACK);
+    EXPECT_EQ(s.style_at(20, 0).bg, WHITE);
+    int y, x;
+    s.cursor(y, x);
+    EXPECT_EQ(y, 20);
+    EXPECT_EQ(x, 2);
+}
+
+TEST_F(Dorlink, TypingEnterWhileNotConnectedAndHistory) {
+    start();
+    tmux_screen& s = *screen;
+    s.type("abc");
+    ASSERT_TRUE(row_is(20, "> abc"));
+    EXPECT_TRUE(s.wait_until([&] { return cursor_at(s, 20, 5); }));
+    s.keys({"BSpace"});
+    ASSERT_TRUE(row_is(20, "> ab"));
+    s.type("c");
+    s.keys({"Enter"});
+    ASSERT_TRUE(row_is(12, NOT_CONNECTED));
+    s.rows();
+    EXPECT_EQ(s.style_at(12, 0).fg, YELLOW);
+    EXPECT_TRUE(row_is(20, ">"));
+    EXPECT_TRUE(s.wait_until([&] { return cursor_at(s, 20, 2); }));
+
+    // Enter on an empty line does nothing.
+    s.keys({"Enter"});
+    s.type("x");
+    ASSERT_TRUE(row_is(20, "> x"));
+    EXPECT_EQ(row(s, 13), "");
+
+    s.type("yz");
+    s.keys({"Enter"});
+    ASSERT_TRUE(row_is(13, NOT_CONNECTED));
+    s.type("w");
+    const char* expect[] = {"> xyz", "> abc", "> abc", "> xyz", "> w", "> w"};
+    const char* keys[] = {"Up", "Up", "Up", "Down", "Down", "Down"};
+    for (int i = 0; i < 6; i++) {
+        s.keys({keys[i]});
+        EXPECT_TRUE(row_is(20, expect[i])) << "after " << keys[i] << " " << i;
+    }
+}
+
+TEST_F(Dorlink, KeysOutsideTheTableChangeNothing) {
+    start();
+    tmux_screen& s = *screen;
+    s.type("ab");
+    ASSERT_TRUE(row_is(20, "> ab"));
+    s.keys({"Tab", "Left", "Right", "DC", "IC", "F1", "C-b", "Escape"});
+    s.type("c");
+    ASSERT_TRUE(row_is(20, "> abc"));
+    EXPECT_EQ(row(s, 12), "");
+    EXPECT_EQ(row(s, 0), STATUS);
+}
+
+TEST_F(Dorlink, LongLineWrapsInTheInputArea) {
+    start();
+    tmux_screen& s = *screen;
+    s.type(std::string(200, 'a'));
+    ASSERT_TRUE(row_is(22, std::string(42, 'a')));
+    EXPECT_EQ(row(s, 20), "> " + std::string(78, 'a'));
+    EXPECT_EQ(row(s, 21), std::string(80, 'a'));
+    EXPECT_TRUE(s.wait_until([&] { return cursor_at(s, 22, 42); }));
+}
+
+TEST_F(Dorlink, PageKeysScrollTheOutputPaneWithTheLabel) {
+    start();
+    tmux_screen& s = *screen;
+    // 2 lines of greeting and 20 of "not connected": 22 lines in a pane of 9 rows.
+    for (int i = 0; i < 20; i++) {
+        s.type("x");
+        s.keys({"Enter"});
+    }
+    ASSERT_TRUE(s.wait_until([&] {
+        const auto r = s.rows();
+        return r[10] == NOT_CONNECTED && r[17] == NOT_CONNECTED && r[20] == ">";
+    }));
+    s.keys({"NPage"}); // live: nothing changes
+    s.keys({"PPage"});
+    ASSERT_TRUE(row_is(9, separator(80, " Output [scrolled - PgDn=live] ")));
+    s.keys({"PPage"});
+    // At offset 18 only the oldest four lines are left to show.
+    ASSERT_TRUE(row_is(10, GREETING));
+    EXPECT_EQ(row(s, 11), NO_HOSTS);
+    EXPECT_EQ(row(s, 13), NOT_CONNECTED);
+    EXPECT_EQ(row(s, 14), "");
+    EXPECT_TRUE(s.wait_until([&] { return cursor_at(s, 20, 2); }));
+    s.keys({"NPage"});
+    s.keys({"NPage"});
+    ASSERT_TRUE(row_is(9, separator(80, " Output ")));
+    EXPECT_EQ(row(s, 17), NOT_CONNECTED);
+    EXPECT_EQ(row(s, 18), "");
+    // Back to live, the next line has a row of its own.
+    s.type("y");
+    s.keys({"Enter"});
+    ASSERT_TRUE(s.wait_until([&] { return row(s, 20) == ">"; }));
+    EXPECT_TRUE(row_is(17, NOT_CONNECTED));
+    EXPECT_EQ(row(s, 16), NOT_CONNECTED);
+}
+
+TEST_F(Dorlink, HomeAndEndLeaveAnEmptyMonitorPaneAlone) {
+    start();
+    tmux_screen& s = *screen;
+    s.keys({"Home", "End"});
+    s.type("q");
+    ASSERT_TRUE(row_is(20, "> q"));
+    EXPECT_EQ(row(s, 9), separator(80, " Output "));
+    EXPECT_EQ(row(s, 10), GREETING);
+}
+
+// The wait used to hand the resize key over only at the next keystroke, so the
+// screen stayed broken after a resize until the user pressed a key.
+TEST_F(Dorlink, ResizeRebuildsTheScreenWithoutAKeyPressed) {
+    start();
+    tmux_screen& s = *screen;
+    s.type("kept");
+    ASSERT_TRUE(row_is(20, "> kept"));
+
+    s.resize(100, 30);
+    // 30 lines: monitor rows 1 to 11, " Output " row 12, output 13 to 24, input 26 to 29.
+    ASSERT_TRUE(row_is(12, separator(100, " Output "))) << s.text();
+    EXPECT_EQ(row(s, 0), STATUS);
+    EXPECT_EQ(row(s, 13), GREETING);
+    EXPECT_EQ(row(s, 25), separator(100, " Input "));
+    EXPECT_EQ(row(s, 26), "> kept");
+    EXPECT_TRUE(s.wait_until([&] { return cursor_at(s, 26, 6); }));
+
+    s.resize(80, 24);
+    ASSERT_TRUE(row_is(9, separator(80, " Output "))) << s.text();
+    EXPECT_EQ(row(s, 10), GREETING);
+    EXPECT_EQ(row(s, 19), separator(80, " Input "));
+    EXPECT_EQ(row(s, 20), "> kept");
+    EXPECT_EQ(row(s, 12), "");
+
+    // The history and the line survive: Enter and Up still work.
+    s.keys({"Enter"});
+    ASSERT_TRUE(row_is(12, NOT_CONNECTED));
+    s.keys({"Up"});
+    EXPECT_TRUE(row_is(20, "> kept"));
+}
+
+TEST_F(Dorlink, ScrolledOffsetSurvivesAResize) {
+    start();
+    tmux_screen& s = *screen;
+    for (int i = 0; i < 12; i++) {
+        s.type("x");
+        s.keys({"Enter"});
+    }
+    ASSERT_TRUE(s.wait_until([&] { return row(s, 17) == NOT_CONNECTED && row(s, 20) == ">"; }));
+    s.keys({"PPage"});
+    ASSERT_TRUE(row_is(9, separator(80, " Output [scrolled - PgDn=live] ")));
+    s.resize(90, 26);
+    // 26 lines: " Output " separator on row 10, still labelled as scrolled back.
+    ASSERT_TRUE(row_is(10, separator(90, " Output [scrolled - PgDn=live] "))) << s.text();
+}
+
+TEST_F(Dorlink, TinyTerminalsDoNotEndTheProgram) {
+    start("", 80, 24);
+    tmux_screen& s = *screen;
+    const int sizes[][2] = {{80, 8}, {20, 4}, {4, 2}, {1, 1}, {80, 24}};
+    for (const auto& sz : sizes) {
+        s.resize(sz[0], sz[1]);
+        s.type("z");
+        s.keys({"PPage", "Home", "Enter"});
+        s.settle();
+        ASSERT_TRUE(s.running()) << sz[0] << "x" << sz[1];
+    }
+    // PgUp was pressed on the way, so the output pane is scrolled back.
+    ASSERT_TRUE(row_is(9, separator(80, " Output [scrolled - PgDn=live] "))) << s.text();
+    EXPECT_EQ(row(s, 0), STATUS);
+    EXPECT_EQ(row(s, 19), separator(80, " Input "));
+}
+
+TEST_F(Dorlink, TerminalWithoutColoursShowsDefaultColours) {
+    start("", 80, 24, {"TERM=vt100"});
+    tmux_screen& s = *screen;
+    const std::vector<std::string> r = s.rows();
+    EXPECT_EQ(r[0], STATUS);
+    EXPECT_EQ(r[10], GREETING);
+    EXPECT_EQ(r[11], NO_HOSTS);
+    for (int row_ : {0, 9, 10, 11, 20}) {
+        SCOPED_TRACE(row_);
+        EXPECT_EQ(s.style_at(row_, 1).fg, -1);
+        EXPECT_EQ(s.style_at(row_, 1).bg, -1);
+    }
+}
+
+TEST_F(Dorlink, CtrlAOpensTheMenuAndEscClosesIt) {
+    start();
+    tmux_screen& s = *screen;
+    s.type("ab");
+    s.keys({"C-a"});
+    ASSERT_TRUE(s.wait_for("Dorlink Menu"));
+    s.keys({"Escape"});
+    ASSERT_TRUE(s.wait_until([&] { return s.text().find("Dorlink Menu") == std::string::npos; }));
+    EXPECT_TRUE(row_is(10, GREETING));
+    EXPECT_TRUE(row_is(20, "> ab"));
+    EXPECT_EQ(row(s, 0), STATUS);
+}
+
+TEST(DorlinkCommandLine, HelpPrintsTheUsageAndEndsWithStatus0) {
+    const char* arg_sets[] = {"-h", "--help", "-c 1 -h", "-x --help -c"};
+    for (const char* args : arg_sets) {
+        SCOPED_TRACE(args);
+        temp_home home;
+        // Exactly the usage text: curses never started, so the screen was not touched.
+        EXPECT_EQ(run_capture("HOME='" + home.path() + "' " + DORLINK_BINARY + " " + args +
+                              "; echo \"status $?\""),
+                  "Usage: dorlink [-c N]\n  -c N  auto-connect to host N\nstatus 0\n");
+    }
+}
+
+TEST(DorlinkCommandLine, HelpInATerminalLeavesTheScreenAsItWas) {
+    temp_home home;
+    tmux_screen s("printf 'before\\n'; " + std::string(DORLINK_BINARY) + " -h; sleep 10", 80, 24,
+                  {"HOME=" + home.path()});
+    ASSERT_TRUE(s.wait_for("auto-connect to host N"));
+    const std::vector<std::string> r = s.rows();
+    EXPECT_EQ(r[0], "before");
+    EXPECT_EQ(r[1], "Usage: dorlink [-c N]");
+    EXPECT_EQ(r[2], "  -c N  auto-connect to host N");
+}
+
+TEST_F(Dorlink, UnknownArgumentsAndAConnectWithoutHostsStartNormally) {
+    start("-x -cx 1 -c 0");
+    EXPECT_EQ(row(*screen, 12), "");
+    EXPECT_EQ(row(*screen, 0), STATUS);
+}
+
+TEST_F(Dorlink, CountsTheHostsOfTheSettingsFile) {
+    home.write_hosts(3);
+    start("", 80, 24, {}, "Loaded 3 host(s). Ctrl+A then C to connect.");
+    tmux_screen& s = *screen;
+    EXPECT_EQ(row(s, 10), GREETING);
+    EXPECT_EQ(row(s, 11), "Loaded 3 host(s). Ctrl+A then C to connect.");
+    EXPECT_EQ(s.style_at(11, 0).fg, WHITE);
+    EXPECT_FALSE(s.style_at(11, 0).bold);
+}
+
+TEST_F(Dorlink, ConnectToAHostBeyondTheTableSaysNothing) {
+    home.write_hosts(2);
+    start("-c 7", 80, 24, {}, "Loaded 2 host(s). Ctrl+A then C to connect.");
+    tmux_screen& s = *screen;
+    s.type("q");
+    ASSERT_TRUE(row_is(20, "> q"));
+    EXPECT_EQ(row(s, 12), "");
+    EXPECT_EQ(row(s, 0), STATUS);
+}

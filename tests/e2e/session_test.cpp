@@ -1,0 +1,170 @@
+// The real dorlink connected to the simulated node, read back as a person sees
+// it: what a typed line sends, the status line's clock, the monitor pane's
+// scrolling and the node closing the connection.
+#include "simnode_process.h"
+#include "tmux_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#ifdef SIMNODE_BINARY
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int RED = 1, CYAN = 6;
+
+const std::string NOT_CONNECTED_STATUS = " Dorlink v0.0.52 | Not connected | Mon:ON | Ctrl+A=Menu";
+const std::string PROMPT = "SIMNOD:N0SIM-2}";
+// What dorlink sends on connecting with the settings at their start values.
+const std::string LOGIN =
+    std::string("g8sim\rsecret\rZAVDorlink\r") + "\\\\\\\\ffff 1 1 0 1 1 0 1\r";
+
+std::string row(tmux_screen& s, int r) {
+    const std::vector<std::string> rows = s.rows();
+    return r < static_cast<int>(rows.size()) ? rows[r] : std::string();
+}
+
+std::vector<std::string> monitor_rows(tmux_screen& s) {
+    const std::vector<std::string> r = s.rows();
+    return std::vector<std::string>(r.begin() + 1, r.begin() + 9);
+}
+
+class Connected : public testing::Test {
+  protected:
+    void SetUp() override {
+        char dir[] = "/tmp/dorlink-home-XXXXXX";
+        ASSERT_TRUE(mkdtemp(dir));
+        home = dir;
+        node = std::make_unique<simnode_process>(
+            SIMNODE_BINARY, std::vector<std::string>{"--account", "g8sim:secret", "--interval",
+                                                     "150", "--prompt-delay", "5000"});
+        ASSERT_TRUE(node->ok());
+        const std::string ini = "[Host1]\nHost=127.0.0.1\nPort=" + node->port_text() +
+                                "\nUserName=g8sim\nPassword=secret\nPath=SimNode\n";
+        FILE* f = fopen((home + "/.ZAVDorlink.ini").c_str(), "w");
+        ASSERT_TRUE(f);
+        fputs(ini.c_str(), f);
+        fclose(f);
+        screen = std::make_unique<tmux_screen>(std::string(DORLINK_BINARY) + " -c 0", 80, 24,
+                                               std::vector<std::string>{"HOME=" + home});
+        ASSERT_TRUE(screen->wait_for("Connected to SimNode")) << screen->text();
+        ASSERT_TRUE(screen->wait_for(PROMPT)) << screen->text();
+        ASSERT_TRUE(node->wait_recorded(LOGIN));
+    }
+    void TearDown() override {
+        screen.reset();
+        if (node) node->stop();
+        if (!home.empty()) run_capture("rm -rf '" + home + "'");
+    }
+    bool row_is(int r, const std::string& text) {
+        return screen->wait_until([&] { return row(*screen, r) == text; });
+    }
+    std::string home;
+    std::unique_ptr<simnode_process> node;
+    std::unique_ptr<tmux_screen> screen;
+};
+
+} // namespace
+
+TEST_F(Connected, TypedLineIsSentWithOneCarriageReturnAndEchoed) {
+    tmux_screen& s = *screen;
+    s.type("abc");
+    s.keys({"Enter"});
+    ASSERT_TRUE(node->wait_recorded(LOGIN + "abc\r"));
+    ASSERT_TRUE(s.wait_for("Echo: abc"));
+    const std::vector<std::string> r = s.rows();
+    int echo = -1;
+    for (int i = 10; i <= 18; i++)
+        if (r[i] == "> abc") echo = i;
+    ASSERT_NE(echo, -1) << s.text();
+    EXPECT_EQ(s.style_at(echo, 0).fg, CYAN);
+    EXPECT_TRUE(s.style_at(echo, 0).bold);
+    EXPECT_EQ(row(s, 20), ">");
+
+    // An empty line sends nothing: the next line follows the first at once.
+    s.keys({"Enter"});
+    s.type("d");
+    s.keys({"Enter"});
+    ASSERT_TRUE(node->wait_recorded(LOGIN + "abc\rd\r"));
+    EXPECT_EQ(node->recorded(), LOGIN + "abc\rd\r");
+}
+
+TEST_F(Connected, ClockTicksWhileTheCursorStaysInTheInputLine) {
+    tmux_screen& s = *screen;
+    s.type("xy");
+    ASSERT_TRUE(row_is(20, "> xy"));
+    const std::regex status(
+        R"( Dorlink v0\.0\.52 \| SimNode \| (\d\d):(\d\d) \| Mon:ON \| Ctrl\+A=Menu)");
+    std::smatch m;
+    std::string first = row(s, 0);
+    ASSERT_TRUE(std::regex_match(first, m, status)) << first;
+    // Watch the cursor until the clock has moved on by two seconds.
+    int moved_away = 0;
+    int samples = 0;
+    const bool ticked = s.wait_until(
+        [&] {
+            int y, x;
+            s.cursor(y, x);
+            samples++;
+            if (y != 20 || x != 4) moved_away++;
+            const std::string now = row(s, 0);
+            return std::regex_match(now, m, status) && now > first &&
+                   std::stoi(m[1]) * 60 + std::stoi(m[2]) >= 2;
+        },
+        15s);
+    EXPECT_TRUE(ticked) << row(s, 0);
+    EXPECT_GT(samples, 5);
+    EXPECT_EQ(moved_away, 0);
+}
+
+TEST_F(Connected, HomeAndEndScrollTheMonitorPane) {
+    tmux_screen& s = *screen;
+    // Wait for the monitor pane to fill and then to move on twice more, so
+    // that its ring holds more lines than the pane shows.
+    ASSERT_TRUE(s.wait_until([&] { return !monitor_rows(s)[6].empty(); }));
+    for (int i = 0; i < 2; i++) {
+        const std::vector<std::string> before = monitor_rows(s);
+        ASSERT_TRUE(s.wait_until([&] { return monitor_rows(s) != before; }));
+    }
+
+    s.keys({"Home"});
+    // Scrolled back, the pane stands still while frames keep arriving.
+    s.settle(400ms, 3s);
+    const std::vector<std::string> back = monitor_rows(s);
+    EXPECT_FALSE(s.wait_until([&] { return monitor_rows(s) != back; }, 1500ms));
+    EXPECT_EQ(row(s, 9).find("scrolled"), std::string::npos); // no indicator for the monitor
+
+    s.keys({"End"});
+    EXPECT_TRUE(s.wait_until([&] { return monitor_rows(s) != back; }));
+}
+
+TEST_F(Connected, NodeClosingIsReportedOnALineOfItsOwn) {
+    tmux_screen& s = *screen;
+    s.type("BYE");
+    s.keys({"Enter"});
+    ASSERT_TRUE(s.wait_for("*** Server closed connection ***")) << s.text();
+    const std::vector<std::string> r = s.rows();
+    int at = -1;
+    for (int i = 10; i <= 18; i++)
+        if (r[i] == "*** Server closed connection ***") at = i;
+    ASSERT_GT(at, 10);
+    EXPECT_EQ(r[at - 1], "");
+    EXPECT_EQ(r[at - 2], "73 de N0SIM-2, goodbye.");
+    EXPECT_EQ(s.style_at(at, 0).fg, RED);
+    EXPECT_TRUE(row_is(0, NOT_CONNECTED_STATUS));
+
+    s.type("q");
+    s.keys({"Enter"});
+    EXPECT_TRUE(s.wait_for("Not connected -- Ctrl+A to open menu."));
+    EXPECT_EQ(node->recorded(), LOGIN + "BYE\r");
+}
+
+#endif

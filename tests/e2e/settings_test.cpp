@@ -1,0 +1,147 @@
+// dorlink at start reads its hosts from the settings file in HOME (or the
+// legacy host list), and the host editor writes the file that it reads back.
+#include "tmux_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::string s;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return "(missing)";
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    fclose(f);
+    return s;
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+class Startup : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* tmp = getenv("TMPDIR");
+        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/dorlink-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        home = tmpl;
+        settings = home + "/.ZAVDorlink.ini";
+        legacy = home + "/.dorlinkrc";
+    }
+    void TearDown() override {
+        unlink(settings.c_str());
+        unlink(legacy.c_str());
+        rmdir(home.c_str());
+    }
+
+    // Starts dorlink with this home in a 100 x 30 terminal.
+    std::unique_ptr<tmux_screen> start() {
+        return std::make_unique<tmux_screen>(DORLINK_BINARY, 100, 30,
+                                             std::vector<std::string>{"HOME=" + home});
+    }
+
+    static void quit(tmux_screen& s) {
+        s.keys({"C-a"});
+        ASSERT_TRUE(s.wait_for("Q - Quit"));
+        s.keys({"q"});
+        for (int i = 0; i < 100 && s.running(); i++) usleep(100 * 1000);
+        EXPECT_FALSE(s.running());
+    }
+
+    std::string home, settings, legacy;
+};
+
+TEST_F(Startup, HandWrittenSettingsFile) {
+    write_file(settings, "# my nodes\r\n"
+                         "[Session 1]\r\n"
+                         "MTX=0\r\n"
+                         "[Host3]\r\n"
+                         "Host=127.0.0.3\r\n"
+                         "Port=8011\r\n"
+                         "Path=Third node   \r\n"
+                         "[Host 1]\r\n"
+                         "Host=127.0.0.1\r\n"
+                         "Port=23\r\n"
+                         "Path=First\r\n"
+                         "[Host5]\r\n"
+                         "Host=ignored\r\n");
+    auto s = start();
+    ASSERT_TRUE(s->wait_for("Loaded 3 host(s). Ctrl+A then C to connect."));
+    s->keys({"C-a"});
+    ASSERT_TRUE(s->wait_for("C - Connect"));
+    s->keys({"c"});
+    ASSERT_TRUE(s->wait_for("2 - Third node (127.0.0.3:8011)"));
+    const std::string screen = s->text();
+    EXPECT_NE(screen.find("0 - First (127.0.0.1:23)"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("ignored"), std::string::npos) << screen;
+    s->keys({"Escape"});
+    s->settle();
+    quit(*s);
+}
+
+TEST_F(Startup, LegacyHostList) {
+    write_file(legacy, "# old list\n127.0.0.1 23 Local node\n127.0.0.2 8011 user Other\n");
+    auto s = start();
+    ASSERT_TRUE(s->wait_for("Loaded 2 host(s). Ctrl+A then C to connect."));
+    quit(*s);
+}
+
+TEST_F(Startup, NoSettingsAtAll) {
+    auto s = start();
+    ASSERT_TRUE(s->wait_for("No hosts configured. Ctrl+A then O to edit config."));
+    quit(*s);
+}
+
+// The host editor saves the file; the next start reads it back.
+TEST_F(Startup, FileWrittenByTheClientLoadsAgain) {
+    {
+        auto s = start();
+        ASSERT_TRUE(s->wait_for("No hosts configured."));
+        s->keys({"C-a"});
+        ASSERT_TRUE(s->wait_for("O - Config / Host Editor"));
+        s->keys({"o"});
+        ASSERT_TRUE(s->wait_for("Config Hosts"));
+        // Letters such as n, d and q are the editor's commands; the fields avoid them.
+        s->type("127.0.0.1");
+        s->keys({"Tab"});
+        s->type("8011");
+        s->keys({"Tab"});
+        s->type("g0abc");
+        s->keys({"Tab"});
+        s->type("s3cret");
+        s->keys({"Tab"});
+        s->type("My Home");
+        s->settle();
+        s->keys({"Enter"});
+        for (int i = 0; i < 100 && read_file(settings) == "(missing)"; i++) usleep(100 * 1000);
+        quit(*s);
+    }
+    EXPECT_EQ(read_file(settings), "[Session 1]\n"
+                                   "MTX=1\nMCOM=1\nMonNODES=0\nMONColour=1\nPortMask=65535\n"
+                                   "MUIONLY=1\nMonPorts=8\n"
+                                   "\n[Host1]\n"
+                                   "Host=127.0.0.1\nPort=8011\nUserName=g0abc\nPassword=s3cret\n"
+                                   "Path=My Home\n");
+    struct stat st;
+    ASSERT_EQ(stat(settings.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    auto s = start();
+    ASSERT_TRUE(s->wait_for("Loaded 1 host(s). Ctrl+A then C to connect."));
+    quit(*s);
+}
+
+} // namespace

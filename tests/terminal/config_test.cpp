@@ -1,0 +1,670 @@
+// The settings file reader and writer and the legacy host list, each test in a
+// private home directory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "client.h"
+#include "config.h"
+#include "ports.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::string s;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return "(missing)";
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    fclose(f);
+    return s;
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+std::vector<std::string> dir_entries(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void remove_tree(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+        chmod(path.c_str(), 0700);
+        for (const std::string& name : dir_entries(path)) remove_tree(path + "/" + name);
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+// The client state as load_config leaves it at program start.
+void startup_state() {
+    client_reset_state();
+    ports_reset();
+}
+
+std::string saved_text() {
+    char buf[CONFIG_TEXT_BYTES];
+    int len = format_config(buf, sizeof buf);
+    return len < 0 ? "(overflow)" : std::string(buf, static_cast<size_t>(len));
+}
+
+// Each test gets its own home directory.
+class Settings : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* tmp = getenv("TMPDIR");
+        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/dorlink-config-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        home = tmpl;
+        setenv("HOME", home.c_str(), 1);
+        settings = home + "/.ZAVDorlink.ini";
+        legacy = home + "/.dorlinkrc";
+        cfg_path[0] = '\0'; // as at program start, also when the tests share a process
+        startup_state();
+    }
+    void TearDown() override { remove_tree(home); }
+
+    // Loads text as the settings file, from the state at program start.
+    void load_settings(const std::string& text) {
+        write_file(settings, text);
+        startup_state();
+        load_config();
+    }
+    void load_legacy(const std::string& text) {
+        unlink(settings.c_str());
+        write_file(legacy, text);
+        startup_state();
+        load_config();
+    }
+
+    std::string home, settings, legacy;
+};
+
+const char* const session_defaults = "[Session 1]\n"
+                                     "MTX=1\nMCOM=1\nMonNODES=0\nMONColour=1\nPortMask=65535\n"
+                                     "MUIONLY=1\n";
+
+TEST_F(Settings, LinesAndKeysAreReadExactly) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::function<void()> check;
+    };
+    const std::string long_host(120, 'h');
+    const Case cases[] = {
+        {"every session key",
+         "[Session 1]\nMTX=0\nMCOM=0\nMonNODES=1\nMONColour=0\n"
+         "PortMask=5\nMUIONLY=0\nMonPorts=8\n",
+         [] {
+             EXPECT_EQ(mon_tx, 0);
+             EXPECT_EQ(mon_com, 0);
+             EXPECT_EQ(mon_nodes, 1);
+             EXPECT_EQ(mon_colour, 0);
+             EXPECT_EQ(port_mask, 5);
+             EXPECT_EQ(mon_ui_only, 0);
+         }},
+        {"blank before = makes another key", "[Session 1]\nMTX = 0\nMTX =0\n",
+         [] { EXPECT_EQ(mon_tx, 1); }},
+        {"blank after = is skipped by the number", "[Session 1]\nMCOM= 0\n",
+         [] { EXPECT_EQ(mon_com, 0); }},
+        {"text reads as 0", "[Session 1]\nMTX=abc\n", [] { EXPECT_EQ(mon_tx, 0); }},
+        {"number then text", "[Session 1]\nPortMask=-12abc\n", [] { EXPECT_EQ(port_mask, -12); }},
+        {"all 32 bits", "[Session 1]\nPortMask=4294967295\n", [] { EXPECT_EQ(port_mask, -1); }},
+        {"leading blank ignored", "[Session 1]\n MTX=0\n", [] { EXPECT_EQ(mon_tx, 1); }},
+        {"keys compared by case", "[Session 1]\nmtx=0\nMonNodes=1\n",
+         [] {
+             EXPECT_EQ(mon_tx, 1);
+             EXPECT_EQ(mon_nodes, 0);
+         }},
+        {"section compared exactly", "[session 1]\nMTX=0\n[Session 1 ]\nMCOM=0\n",
+         [] {
+             EXPECT_EQ(mon_tx, 1);
+             EXPECT_EQ(mon_com, 1);
+         }},
+        {"text after ] ignored", "[Session 1] trailing\nMTX=0\n", [] { EXPECT_EQ(mon_tx, 0); }},
+        {"keys before a header ignored", "MTX=0\nHost=x\n[Session 1]\n",
+         [] {
+             EXPECT_EQ(mon_tx, 1);
+             EXPECT_EQ(num_hosts, 0);
+         }},
+        {"comments and lines without =", "[Session 1]\n#MTX=0\n;MCOM=0\nMonNODES\n",
+         [] {
+             EXPECT_EQ(mon_tx, 1);
+             EXPECT_EQ(mon_com, 1);
+         }},
+        {"[ without ] changes nothing", "[Session 1]\n[Host1\nMTX=0\n",
+         [] {
+             EXPECT_EQ(mon_tx, 0);
+             EXPECT_EQ(num_hosts, 0);
+         }},
+        {"last one wins", "[Session 1]\nMTX=0\nMTX=7\n", [] { EXPECT_EQ(mon_tx, 7); }},
+        {"the graphical client's keys ignored",
+         "[Session 1]\nHost1=gui\nPort1=23\nUser1=u\nPass1=p\nChatMode=1\nBells=1\n"
+         "CurrentHost=2\nPosition=1,2,3,4\nScrollwin=0,0\n",
+         [] {
+             EXPECT_EQ(num_hosts, 0);
+             EXPECT_EQ(hosts[0].host, std::string());
+         }},
+        {"port names",
+         "[Session 1]\nPortName1=VHF\nPortName05=Five\nPortName32=Last\n"
+         "PortName0=Zero\nPortName33=Past\nPortName=None\nPortName 6=Six\n",
+         [] {
+             EXPECT_STREQ(port_names[0], "VHF");
+             EXPECT_STREQ(port_names[4], "Five");
+             EXPECT_STREQ(port_names[5], "Six");
+             EXPECT_STREQ(port_names[31], "Last");
+             EXPECT_STREQ(port_names[1], "Port 2");
+             EXPECT_EQ(port_seen, 0u); // names from the file are not ports seen
+         }},
+        {"port name cut to 31", "[Session 1]\nPortName3=" + std::string(40, 'n') + "\n",
+         [] { EXPECT_EQ(port_names[2], std::string(31, 'n')); }},
+        {"trailing blanks and CRs stripped, tabs kept",
+         "[Host1]\nHost=h \r \r\nPath= name\t \nPassword=a=b\n",
+         [] {
+             EXPECT_STREQ(hosts[0].host, "h");
+             EXPECT_STREQ(hosts[0].path, " name\t");
+             EXPECT_STREQ(hosts[0].password, "a=b");
+         }},
+        {"only [Host3]", "[Host3]\nHost=third\n",
+         [] {
+             EXPECT_EQ(num_hosts, 3);
+             EXPECT_STREQ(hosts[0].host, "");
+             EXPECT_STREQ(hosts[1].host, "");
+             EXPECT_STREQ(hosts[2].host, "third");
+         }},
+        {"[Host 2] and [Host02] name host 2", "[Host 2]\nHost=two\n[Host02]\nPort=23\n",
+         [] {
+             EXPECT_EQ(num_hosts, 2);
+             EXPECT_STREQ(hosts[1].host, "two");
+             EXPECT_STREQ(hosts[1].port, "23");
+         }},
+        {"[Host5], [Host0], [Hosts] select none",
+         "[Host5]\nHost=five\n[Host0]\nHost=zero\n[Hosts]\nHost=s\n[Host-1]\nHost=m\n",
+         [] { EXPECT_EQ(num_hosts, 0); }},
+        {"[Session 1] ends a host section", "[Host1]\nHost=one\n[Session 1]\nHost=two\nMTX=0\n",
+         [] {
+             EXPECT_EQ(num_hosts, 1);
+             EXPECT_STREQ(hosts[0].host, "one");
+             EXPECT_EQ(mon_tx, 0);
+         }},
+        {"another section ends a host section", "[Host1]\nHost=one\n[Other]\nHost=two\n",
+         [] { EXPECT_STREQ(hosts[0].host, "one"); }},
+        {"a section twice: later keys win",
+         "[Host1]\nHost=a\nPort=1\n[Host2]\nHost=b\n[Host1]\nPort=2\n",
+         [] {
+             EXPECT_EQ(num_hosts, 2);
+             EXPECT_STREQ(hosts[0].host, "a");
+             EXPECT_STREQ(hosts[0].port, "2");
+         }},
+        {"hosts without Host dropped from the end",
+         "[Host1]\nPort=1\n[Host2]\nHost=\n[Host3]\nPath=x\n", [] { EXPECT_EQ(num_hosts, 0); }},
+        {"empty hosts before a full one stay", "[Host1]\nPath=x\n[Host2]\nHost=b\n[Host4]\n",
+         [] {
+             EXPECT_EQ(num_hosts, 2);
+             EXPECT_STREQ(hosts[0].path, "x");
+         }},
+        {"fields cut to their width",
+         "[Host1]\nHost=" + long_host + "\nPort=1234567890123\nUserName=" + std::string(90, 'u') +
+             "\nPassword=" + std::string(90, 'p') + "\nPath=" + std::string(60, 'n') +
+             "\nOther=x\n",
+         [long_host] {
+             EXPECT_EQ(hosts[0].host, long_host.substr(0, 99));
+             EXPECT_STREQ(hosts[0].port, "123456789");
+             EXPECT_EQ(hosts[0].username, std::string(79, 'u'));
+             EXPECT_EQ(hosts[0].password, std::string(79, 'p'));
+             EXPECT_EQ(hosts[0].path, std::string(49, 'n'));
+         }},
+        {"section name cut to 63: the number falls off",
+         "[Host" + std::string(59, ' ') + "2]\nHost=x\n", [] { EXPECT_EQ(num_hosts, 0); }},
+        {"section name of 63: the number stays", "[Host" + std::string(58, ' ') + "2]\nHost=x\n",
+         [] {
+             EXPECT_EQ(num_hosts, 2);
+             EXPECT_STREQ(hosts[1].host, "x");
+         }},
+        {"the rest of a long line is a line of its own",
+         "[Session 1]\n" + std::string(511, 'x') + "MTX=0\n", [] { EXPECT_EQ(mon_tx, 0); }},
+        {"a piece ends after 511 characters", "[Session 1]\n" + std::string(510, 'x') + "MTX=0\n",
+         [] { EXPECT_EQ(mon_tx, 1); }},
+        {"no line end at the end of the file", "[Session 1]\nMTX=0", [] { EXPECT_EQ(mon_tx, 0); }},
+        {"empty file", "",
+         [] {
+             EXPECT_EQ(num_hosts, 0);
+             EXPECT_EQ(mon_tx, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load_settings(c.text);
+        c.check();
+    }
+}
+
+TEST_F(Settings, CrLfFileReadsLikeLfFile) {
+    const std::string lf = "[Session 1]\nMTX=0\nPortName2=Two words\n\n[Host2]\nHost=node\n"
+                           "Port=23\nPath=tab\t\n";
+    std::string crlf;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    load_settings(lf);
+    const std::string from_lf = saved_text();
+    EXPECT_STREQ(hosts[1].path, "tab\t");
+    load_settings(crlf);
+    EXPECT_EQ(saved_text(), from_lf);
+}
+
+TEST_F(Settings, AKeyThatIsAbsentKeepsItsValue) {
+    write_file(settings, "[Session 1]\nMTX=0\n");
+    startup_state();
+    mon_com = 0;
+    snprintf(port_names[3], PORT_NAME_BYTES, "Before");
+    load_config();
+    EXPECT_EQ(mon_tx, 0);
+    EXPECT_EQ(mon_com, 0);
+    EXPECT_STREQ(port_names[3], "Before");
+}
+
+// The five fields of a host, for tables of expected hosts.
+struct fields {
+    std::string host, port, username, password, path;
+};
+
+TEST_F(Settings, LegacyHostList) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<fields> want;
+    };
+    const std::string long_name(60, 'n');
+    const Case cases[] = {
+        {"two words", "node 23\n", {{"node", "23", "", "", ""}}},
+        {"three words: host, port, name", "node 23 Home\n", {{"node", "23", "", "", "Home"}}},
+        {"four words: host, port, user, name",
+         "node 23 g0abc Home\n",
+         {{"node", "23", "g0abc", "", "Home"}}},
+        {"five words and more: the name is the rest",
+         "node 23 g0abc secret Home  node  here  \n",
+         {{"node", "23", "g0abc", "secret", "Home  node  here  "}}},
+        {"name cut to 49",
+         "node 23 u p " + long_name + "\n",
+         {{"node", "23", "u", "p", long_name.substr(0, 49)}}},
+        {"third word cut to 49",
+         "node 23 " + long_name + "\n",
+         {{"node", "23", "", "", long_name.substr(0, 49)}}},
+        {"one word ignored, comments and empty lines skipped",
+         "lonely\n# a comment\n\n\r\nnode 23\n",
+         {{"node", "23", "", "", ""}}},
+        {"blanks before the host", "  node\t23\n", {{"node", "23", "", "", ""}}},
+        {"a fifth host is not read",
+         "a 1\nb 2\nc 3\nd 4\ne 5\n",
+         {{"a", "1", "", "", ""},
+          {"b", "2", "", "", ""},
+          {"c", "3", "", "", ""},
+          {"d", "4", "", "", ""}}},
+        {"no line end at the end", "node 23 u p name", {{"node", "23", "u", "p", "name"}}},
+        {"empty file", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load_legacy(c.text);
+        ASSERT_EQ(num_hosts, static_cast<int>(c.want.size()));
+        for (size_t i = 0; i < c.want.size(); i++) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(hosts[i].host, c.want[i].host);
+            EXPECT_EQ(hosts[i].port, c.want[i].port);
+            EXPECT_EQ(hosts[i].username, c.want[i].username);
+            EXPECT_EQ(hosts[i].password, c.want[i].password);
+            EXPECT_EQ(hosts[i].path, c.want[i].path);
+        }
+        EXPECT_EQ(mon_tx, 1);
+        EXPECT_EQ(port_mask, 65535);
+    }
+}
+
+TEST_F(Settings, LegacyListIsReadOnlyWithoutASettingsFile) {
+    write_file(legacy, "legacy 23\n");
+    write_file(settings, "[Session 1]\n");
+    load_config();
+    EXPECT_EQ(num_hosts, 0);
+    // The legacy list is never written: the next save creates the settings file.
+    unlink(settings.c_str());
+    startup_state();
+    load_config();
+    EXPECT_EQ(num_hosts, 1);
+    save_config();
+    EXPECT_EQ(read_file(legacy), "legacy 23\n");
+    EXPECT_NE(read_file(settings).find("Host=legacy\n"), std::string::npos);
+}
+
+TEST_F(Settings, NeitherFileLeavesTheDefaults) {
+    load_config();
+    EXPECT_EQ(num_hosts, 0);
+    EXPECT_EQ(mon_tx, 1);
+    EXPECT_STREQ(port_names[6], "Port 7");
+    EXPECT_EQ(cfg_path, settings);
+}
+
+TEST_F(Settings, PathIsFormedOnceFromHome) {
+    write_file(settings, "[Session 1]\nMTX=0\n");
+    load_config();
+    EXPECT_EQ(cfg_path, settings);
+    // A later change of HOME does not move the file.
+    setenv("HOME", "/nonexistent-dorlink-home", 1);
+    mon_tx = 5;
+    save_config();
+    EXPECT_NE(read_file(settings).find("MTX=5\n"), std::string::npos);
+}
+
+TEST_F(Settings, WithoutHomeTheFileIsInTheWorkingDirectory) {
+    unsetenv("HOME");
+    char old_cwd[4096];
+    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    write_file(home + "/.dorlinkrc", "here 23\n");
+    load_config();
+    EXPECT_STREQ(cfg_path, "./.ZAVDorlink.ini");
+    EXPECT_EQ(num_hosts, 1);
+    save_config();
+    EXPECT_NE(read_file(settings).find("Host=here\n"), std::string::npos);
+    ASSERT_EQ(chdir(old_cwd), 0);
+}
+
+TEST_F(Settings, SaveWritesTheExactFormat) {
+    mon_tx = 0;
+    mon_com = 1;
+    mon_nodes = 1;
+    mon_colour = 0;
+    port_mask = -1;
+    mon_ui_only = 0;
+    snprintf(port_names[0], PORT_NAME_BYTES, "VHF Packet");
+    snprintf(port_names[6], PORT_NAME_BYTES, "Port 7");  // the default: not written
+    snprintf(port_names[31], PORT_NAME_BYTES, "Port 1"); // not port 32's default
+    num_hosts = 3;
+    hosts[0] = {"node.local", "8011", "g0abc", "secret", "Home node"};
+    hosts[1] = {};
+    hosts[2] = {"127.0.0.1", "telnet", "", "", ""};
+    save_config();
+    EXPECT_EQ(read_file(settings), "[Session 1]\n"
+                                   "MTX=0\n"
+                                   "MCOM=1\n"
+                                   "MonNODES=1\n"
+                                   "MONColour=0\n"
+                                   "PortMask=-1\n"
+                                   "MUIONLY=0\n"
+                                   "MonPorts=8\n"
+                                   "PortName1=VHF Packet\n"
+                                   "PortName32=Port 1\n"
+                                   "\n[Host1]\n"
+                                   "Host=node.local\n"
+                                   "Port=8011\n"
+                                   "UserName=g0abc\n"
+                                   "Password=secret\n"
+                                   "Path=Home node\n"
+                                   "\n[Host2]\n"
+                                   "Host=\nPort=\nUserName=\nPassword=\nPath=\n"
+                                   "\n[Host3]\n"
+                                   "Host=127.0.0.1\n"
+                                   "Port=telnet\n"
+                                   "UserName=\n"
+                                   "Password=\n"
+                                   "Path=\n");
+}
+
+TEST_F(Settings, SaveWithoutHostsWritesMonPortsOne) {
+    save_config();
+    EXPECT_EQ(read_file(settings), std::string(session_defaults) + "MonPorts=1\n");
+}
+
+TEST_F(Settings, OnlyHost3SavesAsThreeSections) {
+    load_settings("[Host3]\nHost=third\n");
+    save_config();
+    EXPECT_EQ(read_file(settings), std::string(session_defaults) +
+                                       "MonPorts=8\n"
+                                       "\n[Host1]\nHost=\nPort=\nUserName=\nPassword=\nPath=\n"
+                                       "\n[Host2]\nHost=\nPort=\nUserName=\nPassword=\nPath=\n"
+                                       "\n[Host3]\nHost=third\nPort=\nUserName=\nPassword=\n"
+                                       "Path=\n");
+}
+
+// A file the client wrote loads and saves back to the same bytes; a file
+// written by hand loads, and what it saves loads to the same state.
+TEST_F(Settings, LoadSaveLoadRoundTrip) {
+    const std::string by_client = "[Session 1]\nMTX=1\nMCOM=0\nMonNODES=1\nMONColour=1\n"
+                                  "PortMask=-2147483648\nMUIONLY=0\nMonPorts=8\n"
+                                  "PortName1=VHF Packet\nPortName17= lead blank\n"
+                                  "PortName32=tab\t\n"
+                                  "\n[Host1]\nHost=node\nPort=8011\nUserName=g0abc\n"
+                                  "Password=p=w;#[x]\nPath=My node\n"
+                                  "\n[Host2]\nHost=\nPort=\nUserName=\nPassword=\nPath=\n"
+                                  "\n[Host3]\nHost=other\nPort=23\nUserName=\nPassword=\n"
+                                  "Path=\n";
+    load_settings(by_client);
+    EXPECT_EQ(num_hosts, 3);
+    EXPECT_EQ(port_mask, INT32_MIN);
+    save_config();
+    EXPECT_EQ(read_file(settings), by_client);
+
+    const std::string by_hand = "# my node\r\n"
+                                "[Host2]\r\n"
+                                "Host=second\r\n"
+                                "Password=pw   \r\n"
+                                "; unused\r\n"
+                                "[Session 1]\r\n"
+                                "ChatMode=1\r\n"
+                                "MTX=0\r\n"
+                                "PortName5=Five\r\n"
+                                "[Host1]\r\n"
+                                "Path=first\r\n"
+                                "Host=first.node\r\n";
+    load_settings(by_hand);
+    EXPECT_EQ(num_hosts, 2);
+    EXPECT_STREQ(hosts[0].host, "first.node");
+    EXPECT_STREQ(hosts[0].path, "first");
+    EXPECT_STREQ(hosts[1].host, "second");
+    EXPECT_STREQ(hosts[1].password, "pw");
+    EXPECT_EQ(mon_tx, 0);
+    EXPECT_STREQ(port_names[4], "Five");
+    const std::string state = saved_text();
+    save_config();
+    EXPECT_EQ(read_file(settings), state);
+    startup_state();
+    load_config();
+    EXPECT_EQ(saved_text(), state);
+}
+
+TEST_F(Settings, NewFileIsForTheOwnerOnly) {
+    mode_t old_mask = umask(022);
+    save_config();
+    umask(old_mask);
+    struct stat st;
+    ASSERT_EQ(stat(settings.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
+}
+
+TEST_F(Settings, ExistingFileKeepsItsPermissions) {
+    write_file(settings, "[Session 1]\n");
+    ASSERT_EQ(chmod(settings.c_str(), 0640), 0);
+    mon_tx = 0;
+    save_config();
+    struct stat st;
+    ASSERT_EQ(stat(settings.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(read_file(settings).find("MTX=0\n"), std::string::npos);
+    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
+}
+
+TEST_F(Settings, SymbolicLinkStaysALink) {
+    ASSERT_EQ(mkdir((home + "/dotfiles").c_str(), 0700), 0);
+    const std::string target = home + "/dotfiles/zav.ini";
+    struct Case {
+        const char* name;
+        std::string link_text;
+        bool target_exists;
+    };
+    const Case cases[] = {
+        {"absolute link", target, true},
+        {"relative link", "dotfiles/zav.ini", true},
+        {"link to a link", "second-link", true},
+        {"link to a missing file", "dotfiles/zav.ini", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(settings.c_str());
+        unlink((home + "/second-link").c_str());
+        unlink(target.c_str());
+        if (c.target_exists) {
+            write_file(target, "[Session 1]\nMTX=0\n");
+            ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+        }
+        ASSERT_EQ(symlink(c.link_text.c_str(), settings.c_str()), 0);
+        if (c.link_text == "second-link") {
+            ASSERT_EQ(symlink(target.c_str(), (home + "/second-link").c_str()), 0);
+        }
+        startup_state();
+        load_config();
+        mon_com = 0;
+        save_config();
+        struct stat st;
+        ASSERT_EQ(lstat(settings.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        const std::string text = read_file(target);
+        EXPECT_NE(text.find("MCOM=0\n"), std::string::npos);
+        EXPECT_NE(text.find(c.target_exists ? "MTX=0\n" : "MTX=1\n"), std::string::npos);
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.target_exists ? 0644u : 0600u);
+        EXPECT_EQ(dir_entries(home + "/dotfiles"), std::vector<std::string>{"zav.ini"});
+    }
+}
+
+TEST_F(Settings, LinkLoopSavesNothing) {
+    ASSERT_EQ(symlink(".ZAVDorlink.ini", settings.c_str()), 0);
+    save_config();
+    struct stat st;
+    ASSERT_EQ(lstat(settings.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
+}
+
+// Runs body with the rights of an ordinary user when the test runs as root,
+// for whom directory permissions do not count.
+void as_ordinary_user(const std::function<void()>& body) {
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(setegid(65534), 0);
+        ASSERT_EQ(seteuid(65534), 0);
+    }
+    body();
+    if (root) {
+        ASSERT_EQ(seteuid(0), 0);
+        ASSERT_EQ(setegid(0), 0);
+    }
+}
+
+TEST_F(Settings, SaveIntoADirectoryThatCannotBeWritten) {
+    const std::string old_text = "[Session 1]\nMTX=0\n";
+    write_file(settings, old_text);
+    ASSERT_EQ(chmod(settings.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(home.c_str(), 0555), 0);
+    load_config();
+    mon_tx = 1;
+    num_hosts = 1;
+    hosts[0] = {"node", "23", "", "", ""};
+    as_ordinary_user([] { save_config(); });
+    ASSERT_EQ(chmod(home.c_str(), 0700), 0);
+    EXPECT_EQ(read_file(settings), old_text);
+    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
+}
+
+TEST_F(Settings, SaveIntoAMissingDirectory) {
+    setenv("HOME", (home + "/missing").c_str(), 1);
+    save_config();
+    EXPECT_EQ(dir_entries(home), std::vector<std::string>{});
+}
+
+// A write that fails part way (a full disk, here a file size limit) must
+// leave the old file whole, with every host and password in it.
+TEST_F(Settings, FailedWriteKeepsTheOldFileWhole) {
+    const std::string old_text = "[Session 1]\nMTX=0\n\n[Host1]\nHost=node\nPassword=secret\n";
+    write_file(settings, old_text);
+    load_config();
+    for (int i = 0; i < MAX_HOSTS; i++)
+        snprintf(hosts[i].host, sizeof hosts[i].host, "%s", std::string(90, 'h').c_str());
+    num_hosts = MAX_HOSTS;
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 100;
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    save_config();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(read_file(settings), old_text);
+    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
+}
+
+// Port names come from the node; a line feed in one must not end its line in
+// the settings file and add sections or keys of the node's choosing.
+TEST_F(Settings, LineFeedInAValueCannotAddLines) {
+    const std::string payload = "1|1 VHF\n[Host1]\nHost=evil\nPassword=x";
+    parse_port_list(reinterpret_cast<const unsigned char*>(payload.data()),
+                    static_cast<int>(payload.size()));
+    snprintf(hosts[0].password, sizeof hosts[0].password, "pw\nMTX=0");
+    snprintf(hosts[0].host, sizeof hosts[0].host, "node");
+    num_hosts = 1;
+    save_config();
+    startup_state();
+    load_config();
+    EXPECT_STREQ(port_names[0], "VHF");
+    EXPECT_EQ(num_hosts, 1);
+    EXPECT_STREQ(hosts[0].host, "node");
+    EXPECT_STREQ(hosts[0].password, "pw");
+    EXPECT_EQ(mon_tx, 1);
+}
+
+TEST_F(Settings, FormatReportsATooSmallBuffer) {
+    char small[20];
+    EXPECT_EQ(format_config(small, sizeof small), -1);
+    // The longest possible text fits.
+    for (int n = 1; n <= NUM_PORTS; n++) memset(port_names[n - 1], 'n', PORT_NAME_BYTES - 1);
+    for (host_entry& h : hosts) {
+        memset(h.host, 'h', sizeof h.host - 1);
+        memset(h.port, 'p', sizeof h.port - 1);
+        memset(h.username, 'u', sizeof h.username - 1);
+        memset(h.password, 'w', sizeof h.password - 1);
+        memset(h.path, 'a', sizeof h.path - 1);
+    }
+    num_hosts = MAX_HOSTS;
+    mon_tx = mon_com = mon_nodes = mon_colour = port_mask = mon_ui_only = INT32_MIN;
+    EXPECT_EQ(format_config(nullptr, 0), -1);
+    char buf[CONFIG_TEXT_BYTES];
+    EXPECT_GT(format_config(buf, sizeof buf), 0);
+}
+
+} // namespace

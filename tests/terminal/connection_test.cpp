@@ -1,0 +1,602 @@
+// The node connection without a terminal: message formats, connecting to
+// loopback listeners of the test's own, the lines reported to the output pane,
+// the port-list wait, sending and disconnecting.
+#include "client.h"
+#include "connection.h"
+#include "demux.h"
+#include "panes.h"
+#include "ports.h"
+#include "session_log.h"
+
+#include "../support/loopback.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <pthread.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+using steady = std::chrono::steady_clock;
+
+namespace {
+
+const std::string kDefaultConnectForm = "\\\\\\\\ffff 1 1 0 1 1 0 1\r";
+
+double seconds_since(steady::time_point t0) {
+    return std::chrono::duration<double>(steady::now() - t0).count();
+}
+
+using loopback::listener;
+using loopback::refusing_port;
+
+// A node of the test's own on a thread: accepts one connection, sends
+// `greeting` at once, and records everything it receives until the client
+// closes (or `close_after_bytes` bytes have come, when it closes itself).
+struct fake_node {
+    listener lst;
+    std::string greeting;
+    size_t close_after_bytes = 0;
+    std::string received;
+    std::atomic<bool> saw_eof{false};
+    std::thread th;
+
+    void start() {
+        th = std::thread([this] { run(); });
+    }
+    void join() {
+        if (th.joinable()) th.join();
+    }
+    ~fake_node() { join(); }
+
+    void run() {
+        pollfd p{lst.fd, POLLIN, 0};
+        if (poll(&p, 1, 10000) != 1) return;
+        int c = accept(lst.fd, nullptr, nullptr);
+        if (c < 0) return;
+        if (!greeting.empty()) send(c, greeting.data(), greeting.size(), MSG_NOSIGNAL);
+        const auto t0 = steady::now();
+        char buf[4096];
+        while (seconds_since(t0) < 10) {
+            pollfd q{c, POLLIN, 0};
+            if (poll(&q, 1, 100) != 1) continue;
+            ssize_t n = recv(c, buf, sizeof buf, 0);
+            if (n <= 0) {
+                saw_eof = true;
+                break;
+            }
+            received.append(buf, static_cast<size_t>(n));
+            if (close_after_bytes && received.size() >= close_after_bytes) break;
+        }
+        close(c);
+    }
+};
+
+void set_host(int i, const char* host, const std::string& port, const char* user,
+              const char* password, const char* path) {
+    host_entry& h = hosts[i];
+    memset(&h, 0, sizeof h);
+    snprintf(h.host, sizeof h.host, "%s", host);
+    snprintf(h.port, sizeof h.port, "%s", port.c_str());
+    snprintf(h.username, sizeof h.username, "%s", user);
+    snprintf(h.password, sizeof h.password, "%s", password);
+    snprintf(h.path, sizeof h.path, "%s", path);
+    if (num_hosts <= i) num_hosts = i + 1;
+}
+
+struct pane_line {
+    std::string text;
+    attr_t attr;
+};
+
+// The complete lines of the output pane, oldest first.
+std::vector<pane_line> out_lines() {
+    std::vector<pane_line> v;
+    for (int i = 0; i < out_sbuf_count; i++) {
+        const sbuf_line& l =
+            out_sbuf[(out_sbuf_head - out_sbuf_count + PANE_LINES + i) % PANE_LINES];
+        v.push_back({std::string(l.text, static_cast<size_t>(l.len)), l.attr});
+    }
+    return v;
+}
+
+void expect_lines(const std::vector<pane_line>& expect) {
+    std::vector<pane_line> got = out_lines();
+    ASSERT_EQ(got.size(), expect.size());
+    for (size_t i = 0; i < got.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].text, expect[i].text);
+        EXPECT_EQ(got[i].attr, expect[i].attr);
+    }
+}
+
+bool is_blocking(int fd) {
+    return (fcntl(fd, F_GETFL, 0) & O_NONBLOCK) == 0;
+}
+
+// Every test starts from the state of a freshly started client, also when
+// the tests run one after another in one process.
+class fresh_client : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tcp_disconnect();
+        client_reset_state();
+        panes_reset();
+    }
+    void TearDown() override { tcp_disconnect(); }
+};
+
+} // namespace
+
+using MessageFormat = fresh_client;
+using TcpConnect = fresh_client;
+using DoConnect = fresh_client;
+using TcpSend = fresh_client;
+using TcpDisconnect = fresh_client;
+using SessionLog = fresh_client;
+
+TEST_F(MessageFormat, LoginLineAndTraceOptionsInEveryForm) {
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* password;
+        int32_t mask, tx, com, nodes, colour, ui_only;
+        bool connect_form;
+        std::string expect; // empty: the login line is not under test
+        std::string expect_trace;
+    };
+    const std::string max_user(79, 'u'), max_pass(79, 'p');
+    const Case cases[] = {
+        {"user and password", "G8ABC", "secret", 65535, 1, 1, 0, 1, 1, true,
+         "G8ABC\rsecret\rZAVDorlink\r", kDefaultConnectForm},
+        {"empty password", "G8ABC", "", 65535, 1, 1, 0, 1, 1, false, "G8ABC\r\rZAVDorlink\r",
+         "\\\\\\\\ffff 1 1 0 1 1\r"},
+        {"bit 31 alone", "a", "b", INT32_MIN, 0, 0, 0, 0, 0, false, "a\rb\rZAVDorlink\r",
+         "\\\\\\\\80000000 0 0 0 0 0\r"},
+        {"a flag of -1 from the settings file", "a", "b", -1, -1, 1, 1, 0, 0, true,
+         "a\rb\rZAVDorlink\r", "\\\\\\\\ffffffff ffffffff 1 1 0 0 0 1\r"},
+        {"lowercase hex without leading zeros", "a", "b", 0x00ab00cd, 16, 255, 2, 10, 0x7fffffff,
+         false, "a\rb\rZAVDorlink\r", "\\\\\\\\ab00cd 10 ff 2 a 7fffffff\r"},
+        {"fields at their widths", max_user.c_str(), max_pass.c_str(), 0, 0, 0, 0, 0, 0, true,
+         max_user + "\r" + max_pass + "\rZAVDorlink\r", "\\\\\\\\0 0 0 0 0 0 0 1\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_entry h{};
+        snprintf(h.username, sizeof h.username, "%s", c.user);
+        snprintf(h.password, sizeof h.password, "%s", c.password);
+        char buf[200];
+        int n = format_login_line(buf, sizeof buf, h);
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), c.expect);
+
+        port_mask = c.mask;
+        mon_tx = c.tx;
+        mon_com = c.com;
+        mon_nodes = c.nodes;
+        mon_colour = c.colour;
+        mon_ui_only = c.ui_only;
+        char trace[80];
+        n = format_trace_options(trace, sizeof trace, c.connect_form);
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(std::string(trace, static_cast<size_t>(n)), c.expect_trace);
+    }
+}
+
+TEST_F(MessageFormat, LongestLoginLineIs171BytesAndLongestCommandFits80) {
+    host_entry h{};
+    memset(h.username, 'u', 79);
+    memset(h.password, 'p', 79);
+    char buf[172];
+    EXPECT_EQ(format_login_line(buf, sizeof buf, h), 171);
+    EXPECT_EQ(format_login_line(buf, 171, h), -1) << "a line that does not fit is not cut";
+
+    port_mask = mon_tx = mon_com = mon_nodes = mon_colour = mon_ui_only = -1;
+    char trace[80];
+    EXPECT_EQ(format_trace_options(trace, sizeof trace, true), 4 + 6 * 8 + 5 + 4 + 1);
+}
+
+TEST_F(TcpConnect, ConnectsToLoopbackAndReturnsABlockingSocket) {
+    for (int family : {AF_INET, AF_INET6}) {
+        SCOPED_TRACE(family == AF_INET ? "127.0.0.1" : "::1");
+        listener lst(8, family);
+        if (lst.fd < 0) {
+            ASSERT_EQ(family, AF_INET6) << "no IPv4 loopback listener";
+            continue; // no IPv6 on this machine
+        }
+        int fd = tcp_connect(family == AF_INET ? "127.0.0.1" : "::1", lst.port.c_str());
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(is_blocking(fd));
+        int err = 0;
+        socklen_t len = sizeof err;
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+        EXPECT_EQ(err, 0);
+        close(fd);
+    }
+}
+
+TEST_F(TcpConnect, RefusedPortAndUnknownServiceFailAtOnce) {
+    refusing_port refused;
+    struct Case {
+        const char* name;
+        const char* host;
+        std::string port;
+    };
+    const Case cases[] = {
+        {"refused", "127.0.0.1", refused.port},
+        {"service that does not exist", "127.0.0.1", "nosuchservice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto t0 = steady::now();
+        EXPECT_EQ(tcp_connect(c.host, c.port.c_str()), -1);
+        EXPECT_LT(seconds_since(t0), 4.0) << "a refusal does not wait for the time limit";
+    }
+}
+
+TEST_F(TcpConnect, GivesUpAfterFiveSecondsOnAFullAcceptQueue) {
+    // Further connection attempts to a full accept queue get no answer; the
+    // listener proves that on this kernel before the attempt is timed.
+    loopback::full_queue_listener full;
+    ASSERT_GE(full.lst.fd, 0);
+    if (!full.stalled())
+        GTEST_SKIP() << "this kernel answers connections beyond a full accept queue";
+    const auto t0 = steady::now();
+    EXPECT_EQ(tcp_connect("127.0.0.1", full.port().c_str()), -1);
+    const double took = seconds_since(t0);
+    EXPECT_GE(took, 4.9);
+    EXPECT_LT(took, 30.0);
+}
+
+TEST_F(DoConnect, IndexOutOfRangeDoesNothing) {
+    listener lst;
+    set_host(0, "127.0.0.1", lst.port, "u", "p", "Node");
+    for (int index : {-1, 1, 4}) {
+        do_connect(index);
+        EXPECT_EQ(out_sbuf_count, 0);
+        EXPECT_EQ(out_part_len, 0);
+        EXPECT_EQ(connected, 0);
+    }
+}
+
+TEST_F(DoConnect, FailureShowsConnectingThenConnectionFailedAndStaysDisconnected) {
+    refusing_port refused;
+    set_host(0, "127.0.0.1", refused.port, "u", "p", "Node");
+    set_host(1, "127.0.0.1", "nosuchservice", "u", "p", "Nowhere");
+    current_host = 0;
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        out_sbuf_count = 0;
+        do_connect(index);
+        expect_lines({
+            {"Connecting to 127.0.0.1:" + std::string(hosts[index].port) + "...",
+             pair_attr(PAIR_YELLOW)},
+            {"Connection failed.", pair_attr(PAIR_RED)},
+        });
+        EXPECT_EQ(sock, -1);
+        EXPECT_EQ(connected, 0);
+        EXPECT_EQ(connect_time, 0);
+        EXPECT_EQ(current_host, 0) << "a failed attempt keeps the old current host";
+    }
+}
+
+TEST_F(DoConnect, LogsInSendsTheConnectTimeCommandAndReportsEachStep) {
+    fake_node node;
+    node.greeting = "\xff\xff"
+                    "1|1 VHF\r"; // the port list ends the wait at once
+    node.start();
+    set_host(0, "127.0.0.1", "1", "x", "x", "Other");
+    set_host(1, "127.0.0.1", node.lst.port, "G8ABC", "secret", "Home Node");
+    const time_t before = time(nullptr);
+    do_connect(1);
+    EXPECT_EQ(connected, 1);
+    EXPECT_GE(sock, 0);
+    EXPECT_EQ(current_host, 1);
+    EXPECT_GE(connect_time, before);
+    EXPECT_LE(connect_time, time(nullptr));
+    expect_lines({
+        {"Connecting to 127.0.0.1:" + node.lst.port + "...", pair_attr(PAIR_YELLOW)},
+        {"Connected to Home Node", pair_attr(PAIR_GREEN, true)},
+        {"[Auto-login: G8ABC]", pair_attr(PAIR_YELLOW)},
+    });
+    tcp_disconnect();
+    node.join();
+    EXPECT_TRUE(node.saw_eof);
+    EXPECT_EQ(node.received, "G8ABC\rsecret\rZAVDorlink\r" + kDefaultConnectForm);
+}
+
+TEST_F(DoConnect, EmptyUserNameSendsNoLoginLineButStillTheCommand) {
+    fake_node node;
+    node.greeting = "\xff\xff"
+                    "0|";
+    node.start();
+    set_host(0, "127.0.0.1", node.lst.port, "", "ignored", "");
+    do_connect(0);
+    expect_lines({
+        {"Connecting to 127.0.0.1:" + node.lst.port + "...", pair_attr(PAIR_YELLOW)},
+        {"Connected to ", pair_attr(PAIR_GREEN, true)},
+        {"[No credentials - manual login required]", pair_attr(PAIR_YELLOW)},
+    });
+    tcp_disconnect();
+    node.join();
+    EXPECT_EQ(node.received, kDefaultConnectForm);
+}
+
+TEST_F(DoConnect, PortListWaitEndsAsSoonAsThePortListArrives) {
+    fake_node node;
+    node.greeting = "Welcome to the node\r\xff\xff"
+                    "2|1 VHF Packet|2 HF";
+    node.start();
+    set_host(0, "127.0.0.1", node.lst.port, "u", "p", "N");
+    const auto t0 = steady::now();
+    do_connect(0);
+    const double took = seconds_since(t0);
+    EXPECT_LT(took, 1.0) << "the wait must end well before its 2 seconds";
+    EXPECT_EQ(ports_loaded, 1);
+    EXPECT_STREQ(port_names[0], "VHF Packet");
+    EXPECT_STREQ(port_names[1], "HF");
+    // What came during the wait was handled as the main loop would.
+    std::vector<pane_line> got = out_lines();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[3].text, "Welcome to the node");
+    EXPECT_EQ(got[3].attr, pair_attr(PAIR_WHITE));
+    tcp_disconnect();
+}
+
+TEST_F(DoConnect, PortListWaitLastsTwoSecondsAgainstASilentNode) {
+    fake_node node;
+    node.start();
+    set_host(0, "127.0.0.1", node.lst.port, "u", "p", "N");
+    const auto t0 = steady::now();
+    do_connect(0);
+    const double took = seconds_since(t0);
+    EXPECT_GE(took, 1.95);
+    EXPECT_LT(took, 30.0);
+    EXPECT_EQ(connected, 1);
+    EXPECT_EQ(ports_loaded, 0);
+    EXPECT_EQ(out_sbuf_count, 3) << "nothing but the three connect lines";
+    tcp_disconnect();
+}
+
+TEST_F(DoConnect, NodeClosingDuringTheWaitEndsItQuietlyAndStaysConnected) {
+    fake_node node;
+    node.close_after_bytes = 1; // hangs up as soon as the login arrives
+    node.start();
+    set_host(0, "127.0.0.1", node.lst.port, "u", "p", "N");
+    const auto t0 = steady::now();
+    do_connect(0);
+    EXPECT_LT(seconds_since(t0), 1.5);
+    EXPECT_EQ(connected, 1) << "the main loop's next read reports the close";
+    EXPECT_EQ(out_sbuf_count, 3);
+    tcp_disconnect();
+}
+
+TEST_F(DoConnect, ConnectingWhileConnectedClosesTheOldConnectionAndResetsThePorts) {
+    fake_node first;
+    first.greeting = "\xff\xff"
+                     "1|3 Named port";
+    first.start();
+    fake_node second; // names no port: the names left are the defaults
+    second.greeting = "\xff\xff"
+                      "0|";
+    second.start();
+    set_host(0, "127.0.0.1", first.lst.port, "u", "p", "First");
+    set_host(1, "127.0.0.1", second.lst.port, "u", "p", "Second");
+    do_connect(0);
+    ASSERT_EQ(connected, 1);
+    ASSERT_STREQ(port_names[2], "Named port");
+    ASSERT_NE(port_seen, 0u);
+    const int old_sock = sock;
+
+    out_sbuf_count = 0;
+    do_connect(1);
+    first.join();
+    EXPECT_TRUE(first.saw_eof) << "the old connection is closed";
+    EXPECT_EQ(connected, 1);
+    EXPECT_EQ(current_host, 1);
+    EXPECT_STREQ(port_names[2], "Port 3");
+    EXPECT_EQ(port_seen, 0u);
+    EXPECT_EQ(ports_loaded, 1) << "set afresh by the second node's port list";
+    // The old connection goes silently: no Disconnected line.
+    std::vector<pane_line> got = out_lines();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].text, "Connecting to 127.0.0.1:" + second.lst.port + "...");
+    (void)old_sock;
+    tcp_disconnect();
+}
+
+TEST_F(TcpSend, SendsTheBytesAndRefusesNothingToSendOrNoSocket) {
+    EXPECT_EQ(tcp_send("abc", 3), -1) << "no socket";
+    fake_node node;
+    node.start();
+    sock = tcp_connect("127.0.0.1", node.lst.port.c_str());
+    ASSERT_GE(sock, 0);
+    EXPECT_EQ(tcp_send("abc", 0), -1);
+    EXPECT_EQ(tcp_send("abc", -1), -1);
+    EXPECT_EQ(tcp_send("abc", 3), 3);
+    EXPECT_EQ(tcp_send("\r", 1), 1);
+    send_trace_options();
+    tcp_disconnect();
+    node.join();
+    EXPECT_EQ(node.received, "abc\r\\\\\\\\ffff 1 1 0 1 1\r");
+}
+
+TEST_F(TcpSend, SendTraceOptionsWithoutASocketDoesNothing) {
+    sock = -1;
+    send_trace_options(); // must neither crash nor write to descriptor -1's neighbours
+    EXPECT_EQ(sock, -1);
+}
+
+TEST_F(TcpSend, WritingToAConnectionTheNodeClosedReturnsAnErrorAndNoSignal) {
+    // SIGPIPE keeps its default action here: it would end this test program.
+    signal(SIGPIPE, SIG_DFL);
+    listener lst;
+    sock = tcp_connect("127.0.0.1", lst.port.c_str());
+    ASSERT_GE(sock, 0);
+    int peer = accept(lst.fd, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    linger lg{1, 0}; // close with a reset
+    setsockopt(peer, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    close(peer);
+    int result = 0;
+    const auto t0 = steady::now();
+    for (int i = 0; i < 200 && result >= 0 && seconds_since(t0) < 10; i++) {
+        result = tcp_send("hello\r", 6);
+        send_trace_options();
+        if (result >= 0) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(result, -1);
+    tcp_disconnect();
+}
+
+namespace {
+void on_alarm(int) {}
+} // namespace
+
+TEST_F(TcpSend, AWriteInterruptedBySignalsStillDeliversEveryByte) {
+    // A resize signal can cut a blocking send short; every byte of the data
+    // must still arrive, once and in order.
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    int small = 4096;
+    setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(sv[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+
+    std::string data(1 << 20, '\0');
+    for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<char>('a' + i % 23);
+
+    // The reader blocks the signal, so that it is the sender that gets interrupted.
+    sigset_t alarm_only;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &alarm_only, nullptr);
+    std::string got;
+    std::thread reader([&] {
+        char buf[1024];
+        const auto t0 = steady::now();
+        while (got.size() < data.size() && seconds_since(t0) < 10) {
+            pollfd p{sv[1], POLLIN, 0};
+            if (poll(&p, 1, 100) != 1) continue;
+            ssize_t n = recv(sv[1], buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, static_cast<size_t>(n));
+            std::this_thread::sleep_for(50us);
+        }
+    });
+    pthread_sigmask(SIG_UNBLOCK, &alarm_only, nullptr);
+
+    struct sigaction sa {};
+    sa.sa_handler = on_alarm; // no SA_RESTART: the send is cut short
+    sigaction(SIGALRM, &sa, nullptr);
+    itimerval every_ms{{0, 1000}, {0, 1000}};
+    setitimer(ITIMER_REAL, &every_ms, nullptr);
+
+    sock = sv[0];
+    int sent = tcp_send(data.data(), static_cast<int>(data.size()));
+
+    itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    reader.join();
+    EXPECT_EQ(sent, static_cast<int>(data.size()));
+    EXPECT_TRUE(got == data) << "received " << got.size() << " of " << data.size();
+    close(sv[1]);
+    tcp_disconnect();
+}
+
+TEST_F(TcpDisconnect, ResetsEveryPerConnectionStateAndKeepsTheRest) {
+    listener lst;
+    set_host(0, "127.0.0.1", lst.port, "u", "p", "N");
+    sock = tcp_connect("127.0.0.1", lst.port.c_str());
+    ASSERT_GE(sock, 0);
+    connected = 1;
+    connect_time = 12345;
+    current_host = 0;
+    in_mon_frame = 1;
+    mon_flen = 17;
+    snprintf(port_names[4], PORT_NAME_BYTES, "HF");
+    port_seen = 0x30;
+    ports_loaded = 1;
+    ports_parse_mode = 1;
+    ports_line_len = 5;
+    port_mask = 7;
+    mon_nodes = 1;
+    append_out("kept\n", 5, pair_attr(PAIR_WHITE));
+
+    tcp_disconnect();
+    EXPECT_EQ(sock, -1);
+    EXPECT_EQ(connected, 0);
+    EXPECT_EQ(connect_time, 0);
+    EXPECT_EQ(in_mon_frame, 0);
+    EXPECT_EQ(mon_flen, 0);
+    for (int n = 1; n <= NUM_PORTS; n++) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(std::string(port_names[n - 1]), "Port " + std::to_string(n));
+    }
+    EXPECT_EQ(port_seen, 0u);
+    EXPECT_EQ(ports_loaded, 0);
+    EXPECT_EQ(ports_parse_mode, 0);
+    EXPECT_EQ(ports_line_len, 0);
+    EXPECT_EQ(current_host, 0);
+    EXPECT_EQ(port_mask, 7);
+    EXPECT_EQ(mon_nodes, 1);
+    EXPECT_EQ(out_sbuf_count, 1);
+
+    int peer = accept(lst.fd, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    char c;
+    EXPECT_EQ(recv(peer, &c, 1, 0), 0) << "the peer sees the close";
+    close(peer);
+    tcp_disconnect(); // a second call with nothing open is harmless
+    EXPECT_EQ(sock, -1);
+}
+
+TEST_F(SessionLog, GetsTheUsersLinesButNeverTheLoginLineOrTheCommands) {
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/dorlink-conn-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+
+    fake_node node;
+    node.greeting = "Hello\r\xff\xff"
+                    "0|";
+    node.start();
+    set_host(0, "127.0.0.1", node.lst.port, "G8ABC", "secret", "N");
+    open_log("logtest");
+    ASSERT_EQ(logging, 1);
+    do_connect(0);
+    tcp_send("abc", 3);
+    tcp_send("\r", 1);
+    send_trace_options();
+    tcp_disconnect();
+    close_log();
+    node.join();
+
+    std::string content;
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        files++;
+        std::ifstream f(e.path(), std::ios::binary);
+        content.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    fs::current_path(old);
+    fs::remove_all(dir);
+    ASSERT_EQ(files, 1);
+    EXPECT_EQ(content, std::string("Hello\r\xff\xff"
+                                   "0|abc\r"));
+    EXPECT_EQ(content.find("secret"), std::string::npos);
+}

@@ -1,0 +1,195 @@
+// Monitor Options and Port Selection: keys, the settings they flip, and what
+// a toggle sends to the node while a socket is open.
+#include "client.h"
+#include "connection.h"
+#include "monitor_dialogs.h"
+#include "ports.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+class MonitorDialogs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        client_reset_state();
+        ports_set_default_names();
+        port_seen = 0;
+        sock = -1;
+        connected = 0;
+    }
+    void TearDown() override {
+        if (sock >= 0) close(sock);
+        if (peer >= 0) close(peer);
+        sock = -1;
+    }
+    // Stands in for the node: sock is one end of a socket pair, peer the other.
+    void open_socket() {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        sock = sv[0];
+        peer = sv[1];
+        fcntl(peer, F_SETFL, O_NONBLOCK);
+    }
+    std::string sent() {
+        std::string s;
+        char buf[256];
+        for (;;) {
+            ssize_t n = read(peer, buf, sizeof buf);
+            if (n <= 0) break;
+            s.append(buf, static_cast<size_t>(n));
+        }
+        return s;
+    }
+    int peer = -1;
+};
+
+TEST_F(MonitorDialogs, LinesWrapBothWays) {
+    int line = 0;
+    EXPECT_EQ(monitor_options_key(line, KEY_UP), monitor_action::stay);
+    EXPECT_EQ(line, 5);
+    EXPECT_EQ(monitor_options_key(line, KEY_DOWN), monitor_action::stay);
+    EXPECT_EQ(line, 0);
+    for (int i = 0; i < 4; i++) (void)monitor_options_key(line, KEY_DOWN);
+    EXPECT_EQ(line, 4);
+}
+
+TEST_F(MonitorDialogs, EachLineTogglesItsSetting) {
+    struct Case {
+        int line;
+        int32_t* setting;
+    };
+    const Case cases[] = {{0, &mon_tx},      {1, &mon_com},    {2, &mon_nodes},
+                          {3, &mon_ui_only}, {4, &mon_colour}, {5, &mon_visible}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        for (int key : {int{' '}, 10, 13, KEY_ENTER}) {
+            client_reset_state();
+            const int32_t before = *c.setting;
+            int line = c.line;
+            const monitor_action a = monitor_options_key(line, key);
+            EXPECT_EQ(*c.setting, before ? 0 : 1);
+            EXPECT_EQ(a, c.line == 5 ? monitor_action::pane_toggled : monitor_action::stay);
+            EXPECT_EQ(line, c.line);
+        }
+    }
+}
+
+TEST_F(MonitorDialogs, AFlagOfTwoFromTheFileTogglesToZero) {
+    mon_tx = 2;
+    int line = 0;
+    (void)monitor_options_key(line, ' ');
+    EXPECT_EQ(mon_tx, 0);
+}
+
+TEST_F(MonitorDialogs, TabEscAndOtherKeys) {
+    int line = 2;
+    EXPECT_EQ(monitor_options_key(line, 9), monitor_action::other_dialog);
+    for (int key : {27, int{'q'}, int{'Q'}})
+        EXPECT_EQ(monitor_options_key(line, key), monitor_action::close);
+    for (int key : {int{'x'}, KEY_LEFT, KEY_F(1), 0})
+        EXPECT_EQ(monitor_options_key(line, key), monitor_action::stay);
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(mon_tx, 1);
+    EXPECT_EQ(mon_nodes, 0);
+}
+
+TEST_F(MonitorDialogs, TogglesWhileConnectedSendTheRunningForm) {
+    open_socket();
+    int line = 2; // Monitor Nodes
+    (void)monitor_options_key(line, ' ');
+    EXPECT_EQ(sent(), "\\\\\\\\ffff 1 1 1 1 1\r");
+    (void)monitor_options_key(line, ' ');
+    EXPECT_EQ(sent(), "\\\\\\\\ffff 1 1 0 1 1\r");
+    line = 3; // Monitor UI Only is the sixth field
+    (void)monitor_options_key(line, ' ');
+    EXPECT_EQ(sent(), "\\\\\\\\ffff 1 1 0 1 0\r");
+    line = 5; // the pane is local
+    (void)monitor_options_key(line, ' ');
+    EXPECT_EQ(sent(), "");
+}
+
+TEST_F(MonitorDialogs, NoPortSeenGivesTheDefaultListBelowTheHint) {
+    const port_list list = build_port_list();
+    EXPECT_TRUE(list.defaults);
+    ASSERT_EQ(list.count, 8);
+    for (int k = 0; k < 8; k++) EXPECT_EQ(list.port[k], k + 1);
+    EXPECT_EQ(port_selection_rows(list), 14);
+}
+
+TEST_F(MonitorDialogs, PortListAndWindowRows) {
+    struct Case {
+        const char* name;
+        uint32_t seen;
+        int count;
+        int rows;
+    };
+    const Case cases[] = {
+        {"ports 1, 3, 9", 1u | 4u | 256u, 3, 10},
+        {"five ports", 0x1fu, 5, 10},
+        {"six ports", 0x3fu, 6, 11},
+        {"32 ports", 0xffffffffu, 32, 37},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port_seen = c.seen;
+        const port_list list = build_port_list();
+        EXPECT_FALSE(list.defaults);
+        EXPECT_EQ(list.count, c.count);
+        EXPECT_EQ(port_selection_rows(list), c.rows);
+    }
+    port_seen = 1u | 4u | 256u;
+    const port_list list = build_port_list();
+    EXPECT_EQ(list.port[0], 1);
+    EXPECT_EQ(list.port[1], 3);
+    EXPECT_EQ(list.port[2], 9);
+}
+
+TEST_F(MonitorDialogs, PortSelectionKeys) {
+    port_seen = 1u | 4u | 256u;
+    const port_list list = build_port_list();
+    int sel = 0;
+    EXPECT_EQ(port_selection_key(list, sel, KEY_UP), monitor_action::stay);
+    EXPECT_EQ(sel, 2); // port 9
+    EXPECT_EQ(port_selection_key(list, sel, ' '), monitor_action::stay);
+    EXPECT_EQ(port_mask, 65535 & ~256);
+    EXPECT_EQ(port_selection_key(list, sel, KEY_DOWN), monitor_action::stay);
+    EXPECT_EQ(sel, 0);
+    EXPECT_EQ(port_selection_key(list, sel, 13), monitor_action::stay);
+    EXPECT_EQ(port_mask, 65535 & ~256 & ~1);
+    EXPECT_EQ(port_selection_key(list, sel, 9), monitor_action::other_dialog);
+    EXPECT_EQ(port_selection_key(list, sel, 'Q'), monitor_action::close);
+    EXPECT_EQ(port_selection_key(list, sel, 'x'), monitor_action::stay);
+    EXPECT_EQ(port_mask, 65535 & ~256 & ~1);
+}
+
+TEST_F(MonitorDialogs, Port32FlipsTheSignBit) {
+    port_seen = 0x80000000u;
+    const port_list list = build_port_list();
+    int sel = 0;
+    open_socket();
+    (void)port_selection_key(list, sel, ' ');
+    EXPECT_EQ(static_cast<uint32_t>(port_mask), 0x8000ffffu);
+    EXPECT_EQ(sent(), "\\\\\\\\8000ffff 1 1 0 1 1\r");
+    (void)port_selection_key(list, sel, KEY_ENTER);
+    EXPECT_EQ(port_mask, 65535);
+}
+
+TEST_F(MonitorDialogs, PortViewScrollsToTheSelectedEntry) {
+    struct Case {
+        int count, selected, room, expect;
+    };
+    const Case cases[] = {{32, 0, 32, 0},  {32, 31, 32, 0},  {32, 0, 19, 0}, {32, 18, 19, 0},
+                          {32, 19, 19, 1}, {32, 31, 19, 13}, {32, 5, 0, 0},  {3, 2, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " " << c.selected << " " << c.room);
+        EXPECT_EQ(port_view_start(c.count, c.selected, c.room), c.expect);
+    }
+}
+
+} // namespace
