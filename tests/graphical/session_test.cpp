@@ -373,6 +373,41 @@ TEST_F(Session, AddPortStopsAtThirtyTwoItems) {
     EXPECT_NE(app->settings().find("\nMonPorts=32\n"), std::string::npos);
 }
 
+TEST_F(Session, EnableBellsRingsForBelInTheMonitorPaneOnly) {
+    start("Bells=0\n");
+    ASSERT_TRUE(app->x().watch_bells());
+    ASSERT_TRUE(connect_by_enter(*app, node));
+    node.send(FF +
+              "quiet\x07"
+              "bell\r" +
+              FE +
+              "session\x07"
+              "bell\r");
+    EXPECT_EQ(pane_text(*app, LogMonitorItem, "Log Monitor"), "quiet\x07"
+                                                              "bell\n");
+    EXPECT_EQ(app->x().take_bells(), 0); // shown already, and it did not ring
+
+    auto setup = app->open(bar_entry::setup, 6);
+    ASSERT_EQ(setup.size(), 6u);
+    app->click_item(setup, EnableBells);
+    ASSERT_TRUE(app->wait_menus_closed());
+    node.send(FF +
+              "one\x07"
+              "two\x07"
+              "\r" +
+              FE +
+              "out\x07"
+              "put\r");
+    int bells = 0;
+    EXPECT_TRUE(wait_until([&] { return (bells += app->x().take_bells()) >= 2; }));
+    EXPECT_EQ(pane_text(*app, LogMonitorItem, "Log Monitor"), "quiet\x07"
+                                                              "bell\none two \n");
+    EXPECT_EQ(pane_text(*app, LogOutputItem, "Log Output"), "session\x07"
+                                                            "bell\nout\x07"
+                                                            "put\n");
+    EXPECT_EQ(bells + app->x().take_bells(), 2); // the output pane never rang
+}
+
 TEST_F(Session, ChoosingAHostFromTheConnectListConnectsToItAndIsSaved) {
     fake_node second;
     ASSERT_TRUE(second.ok());
