@@ -32,6 +32,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 now() { echo "$EPOCHREALTIME"; }
+now_us() { local t=$EPOCHREALTIME; echo $((10#${t/./})); }
 # Nanoseconds a process has run on a CPU so far (threads included).
 cpu_ns() { local a; read -r a _ <"/proc/$1/schedstat" && echo "$a"; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b - a) }'; }
@@ -67,8 +68,6 @@ start_pane() {
     tmux_pid=$(tmux -S "$work/tmux" display-message -p '#{pid}')
 }
 
-has_socket() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q 'socket:'; }
-
 # dorlink with a settings file naming the node, connecting at start (-c 0).
 # Sets d_wall, d_cpu, d_tmux_cpu (seconds) and d_hwm (kB).
 run_dorlink() {
@@ -79,27 +78,13 @@ run_dorlink() {
     start_pane "cd '$work' && echo \$EPOCHREALTIME >'$work/start' && HOME='$home' exec '$dorlink' -c 0"
     local pid=$pane_pid tmux_start
     tmux_start=$(cpu_ns "$tmux_pid")
-    # Connected once it holds a socket; drained once the node's close has
-    # closed it. Bounded: 10 s to connect, 120 s in all.
-    local seen=0 t_start t
-    t_start=$(now)
-    while :; do
-        if has_socket "$pid"; then
-            seen=1
-        elif [ $seen = 1 ]; then
-            break
-        fi
+    # Drained once the node's close is on the screen: dorlink shows it only
+    # after everything before it. Bounded at 120 s.
+    local limit=$(($(now_us) + 120000000))
+    until tmux -S "$work/tmux" capture-pane -p -t 0 | grep -q 'Server closed connection'; do
         [ -d "/proc/$pid" ] || { echo "e2e_flood: dorlink ended" >&2; exit 1; }
-        t=$(seconds "$t_start" "$(now)")
-        if [ $seen = 0 ] && awk -v t="$t" 'BEGIN { exit !(t > 10) }'; then
-            echo "e2e_flood: dorlink did not connect" >&2
-            exit 1
-        fi
-        if awk -v t="$t" 'BEGIN { exit !(t > 120) }'; then
-            echo "e2e_flood: dorlink did not drain within 120 s" >&2
-            exit 1
-        fi
-        sleep 0.005
+        [ "$(now_us)" -lt $limit ] || { echo "e2e_flood: dorlink did not drain within 120 s" >&2; exit 1; }
+        sleep 0.002
     done
     local end
     end=$(now)
@@ -110,9 +95,6 @@ run_dorlink() {
     # Let tmux take what is still on its way, then count its work.
     sleep 0.2
     d_tmux_cpu=$(ns_seconds $(($(cpu_ns "$tmux_pid") - tmux_start)))
-    tmux -S "$work/tmux" capture-pane -p -t 0 >"$work/dorlink.screen"
-    grep -q 'Server closed connection' "$work/dorlink.screen" ||
-        { echo "e2e_flood: dorlink's screen does not show the close" >&2; cat "$work/dorlink.screen" >&2; exit 1; }
     tmux -S "$work/tmux" kill-server 2>/dev/null || true
 }
 

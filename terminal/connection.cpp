@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -37,6 +38,12 @@ int64_t now_us() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+// Whether fd has bytes waiting at this moment.
+bool readable_now(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
 void report(const char* text, attr_t attribute) {
@@ -91,13 +98,23 @@ bool set_nonblocking(int fd, bool on) {
 void port_list_wait() {
     const int64_t start = now_us();
     static char buf[4096];
+    // What arrives is drawn once nothing more is waiting, and at least every
+    // PANE_HOLD_US while a flood keeps coming.
+    panes_hold();
+    int64_t held_since = start;
     while (!ports_loaded) {
-        if (wait_fd(sock, false, start + PORT_WAIT_US) <= 0) return;
+        if (wait_fd(sock, false, start + PORT_WAIT_US) <= 0) break;
         ssize_t n = recv(sock, buf, sizeof buf - 1, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return; // the main loop's next read reports a close
+        if (n <= 0) break; // the main loop's next read reports a close
         zav_process(buf, static_cast<int>(n));
+        if (!readable_now(sock) || now_us() - held_since >= PANE_HOLD_US) {
+            panes_flush();
+            panes_hold();
+            held_since = now_us();
+        }
     }
+    panes_flush();
 }
 
 } // namespace

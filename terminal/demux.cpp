@@ -24,10 +24,9 @@ constexpr int32_t MON_FRAME_MAX = MON_FRAME_BYTES - 1;
 // apart from 1 to 32.
 constexpr int PORT_NUMBER_CAP = 100;
 
-// Session text goes byte by byte to the PORTS-listing watcher and as one run
-// to the output pane.
+// Session text goes to the PORTS-listing watcher and as one run to the output pane.
 void take_session_text(const unsigned char* text, int len) {
-    for (int i = 0; i < len; i++) feed_session_byte(text[i]);
+    feed_session_text(text, len);
     append_out(reinterpret_cast<const char*>(text), len, pair_attr(PAIR_WHITE));
 }
 
@@ -66,7 +65,14 @@ void scan_ports(const unsigned char* chunk, int len) {
 // broadcasts; the node may send them anyway.
 bool passes_nodes_filter(int32_t len) {
     if (len <= 5 || mon_nodes != 0) return true;
-    return memmem(mon_fbuf, static_cast<size_t>(len), ">NODES", 6) == nullptr;
+    // Each '>' is looked at in turn; a frame holds only a few.
+    const unsigned char* const end = mon_fbuf + len;
+    for (const unsigned char* p = mon_fbuf; end - p >= 6; p++) {
+        p = static_cast<const unsigned char*>(memchr(p, '>', static_cast<size_t>(end - 5 - p)));
+        if (!p) return true;
+        if (memcmp(p + 1, "NODES", 5) == 0) return false;
+    }
+    return true;
 }
 
 void finish_frame() {

@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <curses.h>
+#include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -86,18 +88,43 @@ void monitor_page_forward() {
     scrl_redraw_mon();
 }
 
-// Takes what the node sent; a closed connection or a read error ends it.
+// Microseconds on a clock that never steps.
+int64_t now_us() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+// Whether more from the node is waiting and no key is.
+bool only_socket_waiting() {
+    pollfd p[2] = {{sock, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    if (poll(p, 2, 0) <= 0) return false;
+    return (p[0].revents & POLLIN) && !(p[1].revents & POLLIN);
+}
+
+// Takes what the node sent, block by block as it comes, and draws it at once:
+// when nothing more is waiting, when a key is, or PANE_HOLD_US after the first
+// block, so that a flood costs a few dozen screen updates a second rather
+// than one per block. A closed connection or a read error ends it.
 void read_socket() {
-    const ssize_t n = recv(sock, recv_buf, sizeof recv_buf - 1, 0);
-    if (n > 0) {
-        zav_process(recv_buf, static_cast<int>(n));
-        draw_input();
+    const int64_t start = now_us();
+    panes_hold();
+    for (;;) {
+        const ssize_t n = recv(sock, recv_buf, sizeof recv_buf - 1, 0);
+        if (n > 0) {
+            zav_process(recv_buf, static_cast<int>(n));
+            if (only_socket_waiting() && now_us() - start < PANE_HOLD_US) continue;
+            panes_flush();
+            draw_input();
+            return;
+        }
+        panes_flush();
+        // Nothing there after all, or a signal came first: try again next cycle.
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+        append_text(SERVER_CLOSED, pair_attr(PAIR_RED));
+        tcp_disconnect();
         return;
     }
-    // Nothing there after all, or a signal came first: try again next cycle.
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-    append_text(SERVER_CLOSED, pair_attr(PAIR_RED));
-    tcp_disconnect();
 }
 
 } // namespace

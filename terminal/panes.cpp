@@ -2,6 +2,7 @@
 // codes, live drawing and redrawing from the ring at a scroll offset.
 #include "panes.h"
 
+#include "byte_scan.h"
 #include "client.h"
 #include "screen.h"
 
@@ -66,7 +67,9 @@ pane mon_pane() {
 // full the oldest line is overwritten.
 void end_line(pane& p) {
     sbuf_line& slot = p.sbuf[p.sbuf_head];
-    memcpy(slot.text, p.part, static_cast<size_t>(p.part_len));
+    // In whole 16-byte pieces: both buffers hold 512 bytes, so the piece that
+    // runs past the line's end stays inside them, and only len bytes count.
+    for (int32_t i = 0; i < p.part_len; i += 16) memcpy(slot.text + i, p.part + i, 16);
     slot.len = p.part_len;
     slot.attr = p.part_base;
     p.sbuf_head = (p.sbuf_head + 1) % PANE_LINES;
@@ -75,47 +78,110 @@ void end_line(pane& p) {
     p.part_base = p.part_cur;
 }
 
-// Assembles the bytes into lines and, while the pane is live, draws them.
-void append(pane p, WINDOW* win, const char* text, int32_t length, attr_t attribute) {
-    p.part_cur = attribute;
-    if (p.part_len == 0) p.part_base = attribute;
-    const bool live = win && p.scroll == 0;
-    if (live) wattr_on(win, p.part_cur, nullptr);
-
-    for (int32_t i = 0; i < length; i++) {
-        const auto c = static_cast<unsigned char>(text[i]);
+// Assembles the bytes into lines: runs of printable bytes are copied whole,
+// as far as the line has room for them.
+void store(pane& p, const unsigned char* s, const unsigned char* end) {
+    char* const part = p.part;
+    int32_t len = p.part_len;
+    attr_t cur = p.part_cur;
+    while (s < end) {
+        // Beyond 511 bytes a line is still shown live but no longer stored.
+        int copied;
+        s = copy_text_run<126>(reinterpret_cast<unsigned char*>(part + len), LINE_BYTES - 1 - len,
+                               s, end, &copied);
+        len += copied;
+        if (s == end) break;
+        const unsigned char c = *s++;
         if (c == ESC) {
             // A colour code: ESC and one index byte, whatever that byte is. An
             // ESC that ends the call has no index byte and is lost.
-            if (i + 1 >= length) break;
-            const auto b = static_cast<unsigned char>(text[++i]);
-            const attr_t a = colour_code_attr(b);
+            if (s == end) break;
+            const unsigned char b = *s++;
             // Both bytes or neither, so that a stored line never ends in half a code.
-            if (p.part_len <= LINE_BYTES - 3) {
-                p.part[p.part_len++] = static_cast<char>(ESC);
-                p.part[p.part_len++] = static_cast<char>(b);
+            if (len <= LINE_BYTES - 3) {
+                part[len++] = static_cast<char>(ESC);
+                part[len++] = static_cast<char>(b);
             }
-            if (live) {
-                wattr_off(win, p.part_cur, nullptr);
-                wattr_on(win, a, nullptr);
-            }
-            p.part_cur = a;
+            cur = colour_code_attr(b);
         } else if (c == '\r' || c == '\n') {
+            p.part_len = len;
+            p.part_cur = cur;
             end_line(p);
-            if (live) waddch(win, '\n');
-        } else if (c >= 32 && c <= 126) {
-            // Beyond 511 bytes a line is still shown live but no longer stored.
-            if (p.part_len <= LINE_BYTES - 2) p.part[p.part_len++] = static_cast<char>(c);
-            if (live) waddch(win, c);
+            len = 0;
         }
         // Other control bytes and 127 to 255 are dropped.
     }
+    p.part_len = len;
+    p.part_cur = cur;
+}
 
-    if (live) {
-        wattr_off(win, p.part_cur, nullptr);
-        wrefresh(win);
-        if (input_win) wrefresh(input_win);
+// Draws the bytes as they come, starting in the given attribute: colour codes
+// switch it, CR and LF start a new row (scrolling at the bottom), printable
+// bytes are drawn whether they were stored or not.
+void draw_live(WINDOW* win, const unsigned char* s, const unsigned char* end, attr_t attribute) {
+    attr_t cur = attribute;
+    wattr_on(win, cur, nullptr);
+    for (; s < end; s++) {
+        const unsigned char c = *s;
+        if (c == ESC) {
+            if (s + 1 == end) break;
+            const attr_t a = colour_code_attr(*++s);
+            wattr_off(win, cur, nullptr);
+            wattr_on(win, a, nullptr);
+            cur = a;
+        } else if (c == '\r' || c == '\n') {
+            waddch(win, '\n');
+        } else if (c >= 32 && c <= 126) {
+            waddch(win, c);
+        }
     }
+    wattr_off(win, cur, nullptr);
+}
+
+// Live text held back while panes_hold() is in force: the calls as they came
+// (attribute, length, bytes), replayed by panes_flush(). When more arrives
+// than fits, the pane is redrawn from its ring instead, as after a resize.
+constexpr size_t HOLD_BYTES = 8192;
+struct held_text {
+    unsigned char buf[HOLD_BYTES];
+    size_t len;
+    bool overflow;
+};
+struct held_call {
+    attr_t attr;
+    int32_t len;
+};
+held_text out_held;
+held_text mon_held;
+bool holding;
+
+void hold(held_text& h, const char* text, int32_t length, attr_t attribute) {
+    if (h.overflow) return;
+    const held_call call{attribute, length};
+    if (h.len + sizeof call + static_cast<size_t>(length) > HOLD_BYTES) {
+        h.overflow = true;
+        return;
+    }
+    memcpy(h.buf + h.len, &call, sizeof call);
+    memcpy(h.buf + h.len + sizeof call, text, static_cast<size_t>(length));
+    h.len += sizeof call + static_cast<size_t>(length);
+}
+
+// Assembles the bytes into lines and, while the pane is live, draws them.
+void append(pane p, WINDOW* win, held_text& held, const char* text, int32_t length,
+            attr_t attribute) {
+    p.part_cur = attribute;
+    if (p.part_len == 0) p.part_base = attribute;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    store(p, s, s + length);
+    if (!win || p.scroll != 0) return;
+    if (holding) {
+        hold(held, text, length, attribute);
+        return;
+    }
+    draw_live(win, s, s + length, attribute);
+    wrefresh(win);
+    if (input_win) wrefresh(input_win);
 }
 
 // Draws one line's bytes from its start attribute; colour codes switch the
@@ -175,6 +241,28 @@ void redraw(WINDOW* win, const pane& p) {
     draw_ring(win, p.sbuf, p.sbuf_count, p.sbuf_head, p.scroll, p.part, p.part_len, p.part_base);
 }
 
+// Draws what a pane held back; returns whether it drew anything.
+bool flush(held_text& h, WINDOW* win, const pane& p) {
+    const bool any = h.len > 0 || h.overflow;
+    if (any && win && p.scroll == 0) {
+        if (h.overflow) {
+            redraw(win, p);
+        } else {
+            for (size_t at = 0; at < h.len;) {
+                held_call call;
+                memcpy(&call, h.buf + at, sizeof call);
+                const unsigned char* text = h.buf + at + sizeof call;
+                draw_live(win, text, text + call.len, call.attr);
+                at += sizeof call + static_cast<size_t>(call.len);
+            }
+            wnoutrefresh(win);
+        }
+    }
+    h.len = 0;
+    h.overflow = false;
+    return any;
+}
+
 } // namespace
 
 attr_t colour_code_attr(unsigned char b) {
@@ -186,13 +274,13 @@ attr_t colour_code_attr(unsigned char b) {
 
 void append_out(const char* text, int32_t length, attr_t attribute) {
     if (length < 1) return;
-    append(out_pane(), out_win, text, length, attribute);
+    append(out_pane(), out_win, out_held, text, length, attribute);
 }
 
 void append_mon(const char* text, int32_t length, attr_t attribute) {
     // A hidden monitor pane neither stores nor draws.
     if (length < 1 || !mon_visible) return;
-    append(mon_pane(), mon_win, text, length, attribute);
+    append(mon_pane(), mon_win, mon_held, text, length, attribute);
 }
 
 void scrl_redraw_out() {
@@ -216,6 +304,20 @@ void scrl_draw_window(WINDOW* win, const sbuf_line* ring, int32_t count, int32_t
     draw_ring(win, ring, count, head, scroll, nullptr, 0, 0);
 }
 
+void panes_hold() {
+    holding = true;
+}
+
+void panes_flush() {
+    if (!holding) return;
+    holding = false;
+    const bool out_drawn = flush(out_held, out_win, out_pane());
+    const bool mon_drawn = flush(mon_held, mon_win, mon_pane());
+    if (!out_drawn && !mon_drawn) return;
+    if (input_win) wnoutrefresh(input_win);
+    doupdate();
+}
+
 void panes_reset() {
     memset(out_part, 0, sizeof out_part);
     memset(out_sbuf, 0, sizeof out_sbuf);
@@ -225,4 +327,7 @@ void panes_reset() {
     out_part_cur = out_part_base = mon_part_cur = mon_part_base = 0;
     out_sbuf_head = out_sbuf_count = out_scroll = 0;
     mon_sbuf_head = mon_sbuf_count = mon_scroll = 0;
+    holding = false;
+    out_held.len = mon_held.len = 0;
+    out_held.overflow = mon_held.overflow = false;
 }

@@ -68,5 +68,15 @@ struct redraw_range {
 };
 [[nodiscard]] redraw_range scrl_line_range(int32_t count, int32_t rows, int32_t scroll);
 
+// Live drawing of what the node sends can be held back and done at once, so
+// that a flood is drawn a few dozen times a second rather than once per block.
+// While held, text is stored as always; panes_flush() draws it as it would
+// have been drawn, or, when more than a few kilobytes came, redraws the live
+// pane from its ring (as after a resize), and refreshes the screen.
+void panes_hold();
+void panes_flush();
+// How long a reader of the node's stream may hold the panes while more keeps arriving.
+inline constexpr int PANE_HOLD_US = 20000;
+
 // Empties both panes (rings, partial lines, offsets).
 void panes_reset();

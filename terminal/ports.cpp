@@ -2,6 +2,8 @@
 // the received stream: the port-list frame and a PORTS listing in the session.
 #include "ports.h"
 
+#include "byte_scan.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -53,9 +55,13 @@ bool word_any_case(const unsigned char* s, const char* word) {
 // A listing starts after a line holding "} PORTS" (the node's prompt and the
 // word in any case).
 bool is_listing_header(const unsigned char* line, int len) {
-    for (int i = 0; i + 7 <= len; i++)
-        if (line[i] == '}' && line[i + 1] == ' ' && word_any_case(line + i + 2, "PORTS"))
-            return true;
+    // Each '}' is looked at in turn; a line holds only a few.
+    const unsigned char* const end = line + len;
+    for (const unsigned char* p = line; end - p >= 7; p++) {
+        p = static_cast<const unsigned char*>(memchr(p, '}', static_cast<size_t>(end - 6 - p)));
+        if (!p) return false;
+        if (p[1] == ' ' && word_any_case(p + 2, "PORTS")) return true;
+    }
     return false;
 }
 
@@ -111,6 +117,23 @@ void feed_session_byte(unsigned char byte) {
     } else if (byte >= 0x20 && byte <= 0x7F) {
         if (ports_line_len >= 0 && ports_line_len < LINE_MAX_BYTES)
             ports_line_buf[ports_line_len++] = static_cast<char>(byte);
+    }
+}
+
+void feed_session_text(const unsigned char* text, int len) {
+    if (text == nullptr || len < 1) return;
+    const unsigned char* s = text;
+    const unsigned char* const end = text + len;
+    while (s < end) {
+        // The rest of a line longer than the buffer is dropped.
+        const int room = ports_line_len >= 0 ? LINE_MAX_BYTES - ports_line_len : 0;
+        int copied;
+        s = copy_text_run<0x7F>(reinterpret_cast<unsigned char*>(ports_line_buf + ports_line_len),
+                                room, s, end, &copied);
+        ports_line_len += copied;
+        if (s == end) break;
+        const unsigned char c = *s++;
+        if (c == '\r' || c == '\n') take_session_line();
     }
 }
 

@@ -19,6 +19,8 @@ void ports_set_default_names();
 void port_mark_seen(int n);
 // Watches the session text for a PORTS listing; one call per byte, in stream order.
 void feed_session_byte(unsigned char byte);
+// The same for a run of session text: as feed_session_byte on each byte in turn.
+void feed_session_text(const unsigned char* text, int len);
 // Parses the payload of a port-list frame (everything after 0xFF 0xFF).
 void parse_port_list(const unsigned char* payload, int len);
 // Forgets everything learnt on a connection: default names, nothing seen or loaded.
