@@ -64,8 +64,14 @@ GtkWidget* host_label_item(GtkWidget* menu, int index, bool check) {
     return add_check_item(menu, label, &ConnectTicks[index]);
 }
 
-void disconnect_activated(GtkWidget*, gpointer) {
-    Disconnect();
+// The toolkit selects an entry of the bar also when the pointer passes over it
+// while another menu is open, or when the keyboard moves across it (F10 lands
+// on it while Connect is insensitive): only a click on it disconnects.
+void disconnect_selected(GtkWidget*, gpointer) {
+    GdkEvent* event = gtk_get_current_event();
+    bool clicked = event && event->type == GDK_BUTTON_PRESS;
+    if (event) gdk_event_free(event);
+    if (clicked) Disconnect();
 }
 
 } // namespace
@@ -80,11 +86,9 @@ GtkWidget* get_menubar_menu(GtkWidget*) {
     }
     ConnectItem = add_submenu_item(MenuBar, "Connect", connect_menu);
 
-    // A plain entry of the bar: a click (or Return) runs Disconnect, while the
-    // pointer passing over it on its way to another menu does not.
-    DisconnectItem = gtk_menu_item_new_with_label("Disconnect");
-    g_signal_connect(DisconnectItem, "activate", G_CALLBACK(disconnect_activated), nullptr);
-    gtk_menu_shell_append(GTK_MENU_SHELL(MenuBar), DisconnectItem);
+    // An entry with an empty list of its own: selecting it runs Disconnect.
+    DisconnectItem = add_submenu_item(MenuBar, "Disconnect", gtk_menu_new());
+    g_signal_connect(DisconnectItem, "activate", G_CALLBACK(disconnect_selected), nullptr);
 
     GtkWidget* setup_menu = gtk_menu_new();
     GtkWidget* hosts_menu = gtk_menu_new();

@@ -10,36 +10,16 @@ bash scripts/setup.sh
 cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc)" --target dorlink simnode
 
+source scripts/simnode.sh
 home=$(mktemp -d)
-node_pid=
-stop_node() {
-    if [ -n "$node_pid" ]; then
-        kill "$node_pid" 2>/dev/null || true
-        wait "$node_pid" 2>/dev/null || true
-    fi
+cleanup() {
+    stop_simnode
     rm -rf "$home"
 }
-trap stop_node EXIT
+trap cleanup EXIT
 
-# The node prints the port it picked on a line of its own.
-./build/simnode --port 0 --account demo:demo --interval 700 \
-    >"$home/node.out" 2>"$home/node.err" &
-node_pid=$!
-port=
-for _ in $(seq 100); do
-    port=$(grep -m1 -xE '[0-9]+' "$home/node.out" || true)
-    [ -n "$port" ] && break
-    if ! kill -0 "$node_pid" 2>/dev/null; then
-        cat "$home/node.err" >&2
-        echo "The simulated node did not start." >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-if [ -z "$port" ]; then
-    echo "The simulated node printed no port within 10 seconds." >&2
-    exit 1
-fi
+start_simnode "$home" --account demo:demo --interval 700
+port=$node_port
 
 umask 077
 cat >"$home/.ZAVDorlink.ini" <<EOF

@@ -128,8 +128,10 @@ void read_settings(FILE* f) {
 // name being the rest of the line.
 bool read_legacy_line(host_entry& h, const char* line) {
     h = host_entry{};
-    int fields =
-        sscanf(line, "%99s %9s %79s %79s %49[^\n]", h.host, h.port, h.username, h.password, h.path);
+    // The name stops before a CR too, so that a file with CR LF line ends
+    // gives the same names as one with LF.
+    int fields = sscanf(line, "%99s %9s %79s %79s %49[^\r\n]", h.host, h.port, h.username,
+                        h.password, h.path);
     switch (fields) {
     case 2: break;
     case 3: // host, port, name
@@ -251,15 +253,36 @@ void sync_directory_of(const char* path) {
     close(fd);
 }
 
+// Whether this process may write the file, by its effective user and group.
+bool writable(const char* path) {
+    return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
+}
+
+// Writes text over the existing file at target. Used only where no new file
+// can be made beside it; the old content is then at risk while it is written.
+bool rewrite_in_place(const char* target, const char* text, size_t len) {
+    int fd = open(target, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, text, len) && fsync(fd) == 0;
+    return close(fd) == 0 && ok;
+}
+
 // Replaces the file at target by text, atomically: the text goes to a new
 // file beside it (owner read/write only, or the old file's permission bits),
 // which is renamed over the old file only once it is complete on disk.
 bool replace_file(const char* target, const char* text, size_t len) {
+    // A settings file that its owner made read-only stays as it is.
+    if (access(target, F_OK) == 0 && !writable(target)) return false;
     char tmp[CFG_PATH_BYTES + 16];
     if (snprintf(tmp, sizeof tmp, "%s.tmpXXXXXX", target) >= static_cast<int>(sizeof tmp))
         return false;
     int fd = mkostemp(tmp, O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        // A directory that takes no new file, around a file that may be
+        // written: saving in place is better than not saving at all.
+        return (errno == EACCES || errno == EPERM) && writable(target) &&
+               rewrite_in_place(target, text, len);
+    }
     bool ok = true;
     struct stat old;
     if (stat(target, &old) == 0) {

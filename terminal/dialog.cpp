@@ -33,9 +33,17 @@ void put_text(WINDOW* win, int row, int col, std::string_view text, attr_t attr)
     if (!win || row < 0 || col < 0 || row >= getmaxy(win)) return;
     const int room = getmaxx(win) - 1 - col;
     if (room <= 0 || text.empty()) return;
-    const int n = std::min(room, static_cast<int>(text.size()));
+    // Port names come from the node and may hold any byte: a control byte
+    // would move the cursor or take two cells ("^A") and so draw outside the
+    // field, so each is shown as '?'.
+    char shown[512];
+    const int n = std::min({room, static_cast<int>(text.size()), static_cast<int>(sizeof shown)});
+    for (int i = 0; i < n; i++) {
+        const auto c = static_cast<unsigned char>(text[static_cast<size_t>(i)]);
+        shown[i] = c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+    }
     wattr_on(win, attr, nullptr);
-    mvwaddnstr(win, row, col, text.data(), n);
+    mvwaddnstr(win, row, col, shown, n);
     wattr_off(win, attr, nullptr);
 }
 

@@ -327,6 +327,9 @@ TEST_F(Settings, LegacyHostList) {
           {"c", "3", "", "", ""},
           {"d", "4", "", "", ""}}},
         {"no line end at the end", "node 23 u p name", {{"node", "23", "u", "p", "name"}}},
+        {"CR LF line ends: the name keeps no CR",
+         "node 23 u p My Node\r\nother 24 Far\r\n",
+         {{"node", "23", "u", "p", "My Node"}, {"other", "24", "", "", "Far"}}},
         {"empty file", "", {}},
     };
     for (const Case& c : cases) {
@@ -597,6 +600,34 @@ TEST_F(Settings, SaveIntoADirectoryThatCannotBeWritten) {
     hosts[0] = {"node", "23", "", "", ""};
     as_ordinary_user([] { save_config(); });
     ASSERT_EQ(chmod(home.c_str(), 0700), 0);
+    EXPECT_EQ(read_file(settings), old_text);
+    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
+}
+
+TEST_F(Settings, SaveInPlaceWhenOnlyTheDirectoryCannotBeWritten) {
+    write_file(settings, "[Session 1]\nMTX=0\n");
+    ASSERT_EQ(chmod(settings.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(home.c_str(), 0555), 0);
+    load_config();
+    num_hosts = 1;
+    hosts[0] = {"node", "23", "", "", ""};
+    as_ordinary_user([] { save_config(); });
+    ASSERT_EQ(chmod(home.c_str(), 0700), 0);
+    EXPECT_NE(read_file(settings).find("[Host1]\nHost=node\n"), std::string::npos);
+    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
+}
+
+TEST_F(Settings, AReadOnlySettingsFileIsNotReplaced) {
+    const std::string old_text = "[Session 1]\nMTX=0\n";
+    write_file(settings, old_text);
+    ASSERT_EQ(chmod(settings.c_str(), 0444), 0);
+    // The ordinary user owns the folder, so only the file's own mode protects it.
+    ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(settings.c_str(), 65534, 65534), 0);
+    load_config();
+    num_hosts = 1;
+    hosts[0] = {"node", "23", "", "", ""};
+    as_ordinary_user([] { save_config(); });
     EXPECT_EQ(read_file(settings), old_text);
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
 }

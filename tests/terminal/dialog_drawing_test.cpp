@@ -339,6 +339,22 @@ TEST_F(DialogDrawing, PortSelectionOfSeenPorts) {
     EXPECT_EQ(cells(win, 8, 3, 29), "Tab=Monitor Opts  Esc/Q=close");
 }
 
+TEST_F(DialogDrawing, ControlBytesInANodesPortNameStayInsideTheirField) {
+    // A name from the port-list frame holds whatever the node sent.
+    port_seen = 1u | 2u;
+    strcpy(port_names[0], "Evil\n[Host4]\nHost=x");
+    strcpy(port_names[1], "\x01\x02\x1b\x07\x7fZ");
+    const port_list list = build_port_list();
+    open(port_selection_rows(list), PORT_SELECT_COLS);
+    draw_port_selection(win, list, 0);
+    expect_frame();
+    EXPECT_EQ(cells(win, 2, 3, 27), "[X]  1  Evil?[Host4]?Host=x");
+    EXPECT_EQ(cells(win, 3, 3, 14), "[X]  2  ?????Z");
+    // Nothing was drawn on the rows below, left of the frame or past the right end.
+    EXPECT_EQ(cells(win, 3, 17, 10), std::string(10, ' '));
+    EXPECT_EQ(cells(win, 4, 1, 20), std::string(20, ' '));
+}
+
 TEST_F(DialogDrawing, ThirtyTwoPortsScrollOnAScreenTooLow) {
     port_seen = 0xffffffffu;
     const port_list list = build_port_list();

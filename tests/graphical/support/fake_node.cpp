@@ -4,8 +4,10 @@
 #include <arpa/inet.h>
 #include <cstdio>
 #include <fstream>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -90,6 +92,12 @@ bool fake_node::wait_client_closed(std::chrono::milliseconds limit) {
 void fake_node::close_client() {
     if (client_ >= 0) close(client_);
     client_ = -1;
+}
+
+int fake_node::unacknowledged() const {
+    int n = -1;
+    if (client_ >= 0 && ioctl(client_, SIOCOUTQ, &n) != 0) n = -1;
+    return n;
 }
 
 int fake_node::client_receive_queue() const {

@@ -30,6 +30,8 @@ class fake_node {
     void close_client();
     // The client's local TCP port, as /proc/net/tcp shows its socket.
     int client_port() const { return client_port_; }
+    // Bytes sent to the client that it has not acknowledged yet, -1 without a client.
+    int unacknowledged() const;
     // Bytes waiting in the client's receive queue (from /proc/net/tcp), -1 if unknown.
     int client_receive_queue() const;
 

@@ -214,6 +214,17 @@ bool x_display::watch_bells() {
     return true;
 }
 
+int x_display::take_bells() {
+    int count = 0;
+    while (XPending(dpy_)) {
+        XEvent e;
+        XNextEvent(dpy_, &e);
+        auto* x = reinterpret_cast<XkbEvent*>(&e);
+        if (e.type == xkb_event_ && x->any.xkb_type == XkbBellNotify) ++count;
+    }
+    return count;
+}
+
 int x_display::count_bells(std::chrono::milliseconds limit) {
     // Our own bell, named, marks the end of the program's bells.
     Atom marker = XInternAtom(dpy_, "ZAVTEST_MARKER", False);

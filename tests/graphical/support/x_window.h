@@ -49,6 +49,8 @@ class x_display {
 
     // Bell events (XKB) seen since watch_bells().
     bool watch_bells();
+    // The program's bells that have arrived since the last count, without waiting.
+    int take_bells();
     // Rings a bell of our own and counts the program's bells that came before it.
     int count_bells(std::chrono::milliseconds limit = 10s);
 

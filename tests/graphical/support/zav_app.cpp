@@ -13,30 +13,40 @@ zav_app::zav_app(const std::string& settings, const std::string& binary, const s
     program_ = std::make_unique<child_process>(
         std::vector<std::string>{binary},
         std::vector<std::string>{"HOME=" + home_.path(), "DISPLAY=" + server_->display(),
-                                 "NO_AT_BRIDGE=1", "LC_ALL=C.UTF-8"},
+                                 "NO_AT_BRIDGE=1", "LC_ALL=C.UTF-8",
+                                 // Every widget window a real X window, so that the
+                                 // tests find menu items where a person clicks them.
+                                 "GDK_NATIVE_WINDOWS=1"},
         cwd.empty() ? home_.path() : cwd);
     main_ = x_->wait_main_window(program_->pid());
-    // The window is shown before its panes are packed: wait until it has them.
-    if (main_ && !wait_until([&] { return x_->geometry(main_).h >= 200; })) main_ = 0;
+    // The window is shown before its panes are packed: wait until it has them
+    // and its menu bar.
+    if (main_ && !wait_until([&] {
+            return x_->geometry(main_).h >= 200 && x_->menubar_items(main_).size() == 4;
+        }))
+        main_ = 0;
 }
 
 zav_app::~zav_app() {
     if (program_) program_->stop();
 }
 
-std::vector<x_rect> zav_app::open(bar_entry e, std::size_t expect_items) {
-    auto bar = x_->menubar_items(main_);
+std::vector<x_rect> zav_app::open(bar_entry e, std::size_t expect_items,
+                                  std::chrono::milliseconds limit) {
+    std::vector<x_rect> bar;
+    if (!wait_until([&] { return (bar = x_->menubar_items(main_)).size() == 4; })) return {};
     auto i = static_cast<std::size_t>(e);
-    if (bar.size() != 4) return {};
     int before = x_->open_menu_count();
     click_at(*x_, bar[i].cx(), bar[i].cy());
     if (expect_items == 0) return {};
     std::vector<x_rect> items;
-    wait_until([&] {
-        if (x_->open_menu_count() <= before) return false;
-        items = x_->open_menu_items();
-        return items.size() >= expect_items;
-    });
+    wait_until(
+        [&] {
+            if (x_->open_menu_count() <= before) return false;
+            items = x_->open_menu_items();
+            return items.size() >= expect_items;
+        },
+        limit);
     return items;
 }
 
@@ -57,6 +67,12 @@ std::vector<x_rect> zav_app::click_item(const std::vector<x_rect>& items, std::s
 
 bool zav_app::wait_menus_closed(std::chrono::milliseconds limit) {
     return wait_until([&] { return x_->open_menu_count() == 0; }, limit);
+}
+
+bool zav_app::click_beside_menus() {
+    x_rect w = x_->geometry(main_);
+    click_at(*x_, w.x + w.w / 2, w.y + w.h / 3);
+    return wait_menus_closed();
 }
 
 void zav_app::type_line(const std::string& line) {

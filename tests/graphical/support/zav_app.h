@@ -35,12 +35,15 @@ class zav_app {
 
     // Clicks an entry of the menu bar; returns the items of the menu it opens
     // (empty for an entry without one, or when none opened within the limit).
-    std::vector<x_rect> open(bar_entry e, std::size_t expect_items = 1);
+    std::vector<x_rect> open(bar_entry e, std::size_t expect_items = 1,
+                             std::chrono::milliseconds limit = 10s);
     // Clicks item `index` of the menu on top and, for an item that opens a
     // list, returns that list's items.
     std::vector<x_rect> click_item(const std::vector<x_rect>& items, std::size_t index,
                                    std::size_t expect_submenu_items = 0);
     bool wait_menus_closed(std::chrono::milliseconds limit = 10s);
+    // Clicks the monitor pane, which closes any open menu, and waits until none is open.
+    bool click_beside_menus();
 
     void type_line(const std::string& line); // types into the entry and presses Return
     void close_window() { x_->close_window(main_); }

@@ -1,0 +1,451 @@
+// A session of the real ZAVDorlink against a node under the test's control:
+// the bytes the node receives, what the panes show, the titles, the message
+// boxes, the two-step Disconnect, and the Monitor menu while connected.
+#include "fake_node.h"
+#include "zav_app.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <set>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string Connected = "Dorlink Version 1.0.0.32 - Connected to 127.0.0.1";
+const std::string DisconnectedByReceive = "ZAVDorlink Version 1.0.0.32 - Disconnected";
+const std::string DisconnectedAtOnce = "Dorlink Version 1.0.0.32 - Disconnected";
+const std::string FF = "\xff", FE = "\xfe", ESC = "\x1b";
+const std::string Backslashes = "\\\\\\\\";
+
+// Items of the Setup list and of the Monitor list, top to bottom.
+enum { TcpHosts, Properties, EnableBells, LogMonitorItem, LogOutputItem, ChatTerminalMode };
+enum { MonitorTx, MonitorSupervisor, MonitorNodes, MonitorUiOnly, EnableColour, AddPort, Port1 };
+
+// Connects with Enter in the empty entry and waits for the login and the command.
+bool connect_by_enter(zav_app& app, fake_node& node, std::string* sent = nullptr) {
+    app.type_line("");
+    if (!node.accept_client()) return false;
+    if (!node.wait_received("ZAVDorlink\r") || !node.wait_received(Backslashes)) return false;
+    // The command ends with the CR after its six fields.
+    if (!wait_until([&] {
+            const std::string& r = node.received();
+            return r.size() > r.find(Backslashes) && r.back() == '\r';
+        }))
+        return false;
+    if (sent) *sent = node.received();
+    node.clear_received();
+    return app.wait_title(Connected);
+}
+
+// The text of a pane as "Log Monitor" or "Log Output" writes it to a file.
+std::string pane_text(zav_app& app, int log_item, const std::string& title) {
+    auto setup = app.open(bar_entry::setup, 6);
+    if (setup.size() != 6) return "<no Setup menu>";
+    app.click_item(setup, static_cast<std::size_t>(log_item));
+    unsigned long chooser = app.x().wait_dialog(app.program().pid(), title);
+    if (!chooser) return "<no file chooser>";
+    static int n = 0;
+    std::string path = app.home().file("pane" + std::to_string(++n) + ".txt");
+    type_text(app.x(), chooser, path);
+    press_key(app.x(), chooser, "Return");
+    if (!wait_until([&] { return file_exists(path); })) return "<not written>";
+    wait_until([&] { return !app.x().dialog_open(app.program().pid()); });
+    return read_file(path);
+}
+
+// The next running-form command that the node receives.
+std::string next_command(fake_node& node) {
+    if (!node.wait_received("\r")) return "<nothing>";
+    std::string got = node.received();
+    node.clear_received();
+    return got;
+}
+
+int closed_port() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s); // nothing listens there now
+    return ntohs(a.sin_port);
+}
+
+// Pixels of exactly one colour inside a rectangle of a screenshot.
+int count_colour(const std::string& png, const x_rect& r, int red, int green, int blue) {
+    GdkPixbuf* p = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
+    if (!p) return -1;
+    int n = 0, stride = gdk_pixbuf_get_rowstride(p), ch = gdk_pixbuf_get_n_channels(p);
+    const guchar* px = gdk_pixbuf_get_pixels(p);
+    for (int y = std::max(0, r.y); y < std::min(r.y + r.h, gdk_pixbuf_get_height(p)); ++y)
+        for (int x = std::max(0, r.x); x < std::min(r.x + r.w, gdk_pixbuf_get_width(p)); ++x) {
+            const guchar* c = px + y * stride + x * ch;
+            if (c[0] == red && c[1] == green && c[2] == blue) ++n;
+        }
+    g_object_unref(p);
+    return n;
+}
+
+class Session : public ::testing::Test {
+  protected:
+    void start(const std::string& extra = "", const std::string& user = "g8abc",
+               const std::string& password = "pw") {
+        ASSERT_TRUE(node.ok());
+        app = std::make_unique<zav_app>(
+            settings_with_host(std::to_string(node.port()), extra, user, password));
+        ASSERT_TRUE(app->ok());
+    }
+    fake_node node;
+    std::unique_ptr<zav_app> app;
+};
+
+} // namespace
+
+TEST_F(Session, EnterInTheEmptyEntryConnectsAndSendsTheLoginThenTheRunningForm) {
+    start("PortMask=5\nMTX=1\nMCOM=0\nMonNODES=0\nMONColour=1\nMUIONLY=0\n");
+    EXPECT_EQ(app->title(), "ZAVDorlink");
+    std::string sent;
+    ASSERT_TRUE(connect_by_enter(*app, node, &sent));
+    EXPECT_EQ(sent, "g8abc\rpw\rZAVDorlink\r" + Backslashes + "5 1 0 0 1 0\r");
+    EXPECT_EQ(app->title(), Connected);
+}
+
+TEST_F(Session, EmptyUserNameStillSendsTheLoginLine) {
+    start("", "", "secret");
+    std::string sent;
+    ASSERT_TRUE(connect_by_enter(*app, node, &sent));
+    EXPECT_EQ(sent, "\rsecret\rZAVDorlink\r" + Backslashes + "0 0 0 0 0 0\r");
+}
+
+TEST_F(Session, TypedLineArrivesAsItsBytesAndOneCrAndShowsInTheOutputPane) {
+    start();
+    ASSERT_TRUE(connect_by_enter(*app, node));
+    node.send("Welcome to the node\rlogin: ");
+    app->type_line("hello node");
+    ASSERT_TRUE(node.wait_received("\r"));
+    EXPECT_EQ(node.received(), "hello node\r");
+    EXPECT_EQ(pane_text(*app, LogOutputItem, "Log Output"),
+              "Welcome to the node\nlogin: hello node\n");
+}
+
+TEST_F(Session, MonitorFramesShowInTheUpperPaneInTheirColours) {
+    start("MONColour=1\n");
+    ASSERT_TRUE(connect_by_enter(*app, node));
+    std::string red_line = ESC + "\x5b"
+                                 "G8ABC>ID Port=1 <UI C>: red monitor line\r";
+    std::string green_line = ESC + "\x1b"
+                                   "G8XYZ>G8ABC Port=2 <I S0 R0>: green line\r";
+    std::string big;
+    for (int i = 0; i < 3; ++i) big += FF + red_line + FE + FF + green_line + FE;
+    node.send("Session text in black\r" + big + FF + ESC +
+              "\x5b"
+              "split ");
+    node.send("frame\r" + FE + "after the frame\r");
+    EXPECT_EQ(pane_text(*app, LogOutputItem, "Log Output"),
+              "Session text in black\nafter the frame\n");
+    std::string mon = pane_text(*app, LogMonitorItem, "Log Monitor");
+    EXPECT_EQ(mon.substr(0, 41), "G8ABC>ID Port=1 <UI C>: red monitor line\n");
+    EXPECT_NE(mon.find("\nsplit frame\n"), std::string::npos) << mon;
+
+    // The screen: red and green text above the divider, none below it. The
+    // window repaints after the file chooser has gone: look until it has.
+    ASSERT_TRUE(app->wait_menus_closed());
+    ASSERT_TRUE(wait_until([&] { return !app->x().dialog_open(app->program().pid()); }));
+    std::string png = std::string(SCREENSHOT_DIR) + "/monitor_colours.png";
+    x_rect w = app->x().geometry(app->main_window());
+    x_rect upper{w.x, w.y + 30, w.w, w.h / 2 - 40},
+        lower{w.x, w.y + w.h / 2 + 10, w.w, w.h / 2 - 50};
+    EXPECT_TRUE(wait_until([&] {
+        return app->shot("monitor_colours") && count_colour(png, upper, 255, 0, 0) > 20 &&
+               count_colour(png, upper, 0, 255, 0) > 20;
+    }));
+    EXPECT_EQ(count_colour(png, lower, 255, 0, 0), 0);
+    EXPECT_EQ(count_colour(png, lower, 0, 255, 0), 0);
+}
+
+TEST_F(Session, FifteenHundredQueuedBytesAreTakenInOverThreePolls) {
+    start();
+    ASSERT_TRUE(connect_by_enter(*app, node));
+    std::string block;
+    for (int i = 0; block.size() < 1500; ++i) block += "line " + std::to_string(i % 10) + "\r";
+    block.resize(1499);
+    block += "\r";
+    std::set<int> seen;
+    std::vector<int> order;
+    node.send(block);
+    wait_until([&] {
+        int q = node.client_receive_queue();
+        if (q >= 0 && seen.insert(q).second) order.push_back(q);
+        return q == 0;
+    });
+    // 1500, then 988 and 476 after one and two polls of 512 bytes, then nothing.
+    EXPECT_TRUE(seen.count(988) && seen.count(476)) << ::testing::PrintToString(order);
+    for (int q : order) EXPECT_TRUE(q == 1500 || q == 988 || q == 476 || q == 0) << q;
+    std::string out = pane_text(*app, LogOutputItem, "Log Output");
+    EXPECT_EQ(out.size(), 1500u);
+}
+
+TEST_F(Session, NodeClosingEndsTheSession) {
+    start();
+    ASSERT_TRUE(connect_by_enter(*app, node));
+    // While connected the Connect list cannot be opened.
+    EXPECT_TRUE(app->open(bar_entry::connect, 4, 1500ms).empty());
+    press_key(app->x(), app->main_window(), "Escape");
+    ASSERT_TRUE(app->wait_menus_closed());
+    node.send("bye\r" + FF + "half a frame");
+    node.close_client();
+    EXPECT_TRUE(app->wait_title(DisconnectedByReceive));
+    EXPECT_EQ(pane_text(*app, LogOutputItem, "Log Output"), "bye\n*** Disconnected\n");
+    // Connect is usable again, and the next session starts outside a frame.
+    auto hosts = app->open(bar_entry::connect, 4);
+    ASSERT_EQ(hosts.size(), 4u);
+    app->click_item(hosts, 0);
+    ASSERT_TRUE(node.accept_client());
+    ASSERT_TRUE(app->wait_title(Connected));
+    node.send("fresh session text\r");
+    std::string out = pane_text(*app, LogOutputItem, "Log Output");
+    EXPECT_NE(out.find("*** Disconnected\nfresh session text\n"), std::string::npos) << out;
+}
+
+TEST_F(Session, DisconnectOnceEndsTheSessionAtTheNextPoll) {
+    start();
+    ASSERT_TRUE(connect_by_enter(*app, node));
+    app->open(bar_entry::disconnect, 0);
+    EXPECT_TRUE(node.wait_client_closed());
+    EXPECT_TRUE(app->wait_title(DisconnectedByReceive));
+    press_key(app->x(), app->main_window(), "Escape");
+    ASSERT_TRUE(app->wait_menus_closed());
+    EXPECT_EQ(pane_text(*app, LogOutputItem, "Log Output"), "*** Disconnected\n");
+}
+
+TEST_F(Session, DisconnectTwiceClosesAtOnceWhileQueuedBytesWait) {
+    start();
+    ASSERT_TRUE(connect_by_enter(*app, node));
+    // 40 polls' worth of bytes keep the first step from ending the session soon.
+    std::string queued;
+    while (queued.size() < 20000) queued += "queued line of text\r";
+    node.send(queued);
+    // All of it waits at the client: bytes arriving after the shutdown would reset the connection.
+    ASSERT_TRUE(wait_until([&] { return node.unacknowledged() == 0; }));
+    app->open(bar_entry::disconnect, 0);
+    app->click_beside_menus(); // closes the empty list, as a person would do
+    app->open(bar_entry::disconnect, 0);
+    EXPECT_TRUE(app->wait_title(DisconnectedAtOnce));
+    EXPECT_TRUE(node.wait_client_closed());
+    app->click_beside_menus();
+    std::string out = pane_text(*app, LogOutputItem, "Log Output");
+    EXPECT_LT(out.size(), queued.size());
+    EXPECT_EQ(out.substr(out.size() - 17), "*** Disconnected\n");
+    EXPECT_EQ(app->title(), DisconnectedAtOnce); // no later poll changed it
+}
+
+TEST_F(Session, PassingOverDisconnectOnTheWayToAnotherMenuDoesNotDisconnect) {
+    start();
+    ASSERT_TRUE(connect_by_enter(*app, node));
+    auto bar = app->x().menubar_items(app->main_window());
+    ASSERT_EQ(bar.size(), 4u);
+    app->open(bar_entry::setup, 6);
+    move_to(app->x(), bar[1].cx(), bar[1].cy());
+    move_to(app->x(), bar[3].cx(), bar[3].cy());
+    press_key(app->x(), app->main_window(), "Escape");
+    ASSERT_TRUE(app->wait_menus_closed());
+    // The keyboard moving across it does not disconnect either.
+    press_key(app->x(), app->main_window(), "F10");
+    press_key(app->x(), app->main_window(), "Right");
+    press_key(app->x(), app->main_window(), "Left");
+    press_key(app->x(), app->main_window(), "Escape");
+    press_key(app->x(), app->main_window(), "Escape");
+    ASSERT_TRUE(app->wait_menus_closed());
+    app->type_line("still here");
+    ASSERT_TRUE(node.wait_received("still here\r"));
+    EXPECT_EQ(app->title(), Connected);
+}
+
+TEST_F(Session, RefusedPortGivesTheConnectFailedBox) {
+    ASSERT_TRUE(node.ok());
+    zav_app refused(settings_with_host(std::to_string(closed_port())));
+    ASSERT_TRUE(refused.ok());
+    refused.type_line("");
+    unsigned long box = refused.x().wait_dialog(refused.program().pid(), "ZAVDorlink");
+    ASSERT_NE(box, 0u);
+    refused.shot("connect_failed");
+    press_key(refused.x(), box, "Return");
+    EXPECT_TRUE(wait_until([&] { return !refused.x().dialog_open(refused.program().pid()); }));
+    EXPECT_EQ(refused.title(), "ZAVDorlink");
+}
+
+TEST_F(Session, LookupThatFailsGivesTheResolveBox) {
+    // A port text that names no service fails at once, without asking a name server.
+    zav_app app2(settings_with_host("nosuchservice"));
+    ASSERT_TRUE(app2.ok());
+    app2.type_line("");
+    unsigned long box = app2.x().wait_dialog(app2.program().pid(), "Dorlink");
+    ASSERT_NE(box, 0u);
+    app2.shot("resolve_failed");
+    press_key(app2.x(), box, "Return");
+    EXPECT_TRUE(app2.wait_title(DisconnectedAtOnce));
+}
+
+TEST_F(Session, MonitorAndPortItemsSendTheRunningFormWhileConnected) {
+    start("PortMask=5\nMonPorts=4\nMTX=1\nMCOM=0\nMonNODES=0\nMONColour=1\nMUIONLY=0\n");
+    ASSERT_TRUE(connect_by_enter(*app, node));
+    struct Case {
+        int item;
+        std::string want;
+    } cases[] = {
+        {MonitorTx, "0 0 0 0 1 0"},    {MonitorSupervisor, "0 0 1 0 1 0"},
+        {MonitorNodes, "0 0 1 1 1 0"}, {MonitorUiOnly, "0 0 1 1 1 1"},
+        {EnableColour, "0 0 1 1 0 1"}, {Port1 + 1, "0 1 1 1 0 1"}, // ticks port 2
+        {Port1, "0 1 1 1 0 1"},        {Port1 + 3, "0 1 1 1 0 1"},
+    };
+    // Port 1 was ticked (bit 0 of 5): unticking leaves 6, port 4 ticked gives e.
+    cases[5].want = "7 0 1 1 0 1";
+    cases[6].want = "6 0 1 1 0 1";
+    cases[7].want = "e 0 1 1 0 1";
+    cases[0].want = "5 0 0 0 1 0";
+    cases[1].want = "5 0 1 0 1 0";
+    cases[2].want = "5 0 1 1 1 0";
+    cases[3].want = "5 0 1 1 1 1";
+    cases[4].want = "5 0 1 1 0 1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        auto items = app->open(bar_entry::monitor, 10);
+        ASSERT_EQ(items.size(), 10u);
+        app->click_item(items, static_cast<std::size_t>(c.item));
+        EXPECT_EQ(next_command(node), Backslashes + c.want + "\r");
+        ASSERT_TRUE(app->wait_menus_closed());
+    }
+}
+
+TEST_F(Session, TogglingWhileNotConnectedSendsNothingAndTheNextLoginCarriesIt) {
+    start("MTX=0\n");
+    auto items = app->open(bar_entry::monitor, 6);
+    ASSERT_EQ(items.size(), 6u);
+    app->click_item(items, MonitorTx);
+    ASSERT_TRUE(app->wait_menus_closed());
+    std::string sent;
+    ASSERT_TRUE(connect_by_enter(*app, node, &sent));
+    EXPECT_EQ(sent, "g8abc\rpw\rZAVDorlink\r" + Backslashes + "0 1 0 0 0 0\r");
+}
+
+TEST_F(Session, AddPortAppendsATickedItemForTheNextBitAndIsSavedAtExit) {
+    start("MonPorts=3\nPortMask=8\n");
+    ASSERT_TRUE(connect_by_enter(*app, node));
+    auto items = app->open(bar_entry::monitor, 9);
+    ASSERT_EQ(items.size(), 9u);
+    app->click_item(items, AddPort);
+    ASSERT_TRUE(app->wait_menus_closed());
+    node.received();
+    EXPECT_EQ(node.received(), ""); // adding sends nothing
+    items = app->open(bar_entry::monitor, 10);
+    ASSERT_EQ(items.size(), 10u);
+    app->shot("add_port");
+    // Port 4 stands for bit 3, which was set: unticking it clears the mask.
+    app->click_item(items, Port1 + 3);
+    EXPECT_EQ(next_command(node), Backslashes + "0 0 0 0 0 0\r");
+    ASSERT_TRUE(app->wait_menus_closed());
+    app->close_window();
+    ASSERT_EQ(app->wait_exit(), 0);
+    EXPECT_NE(app->settings().find("\nMonPorts=4\n"), std::string::npos) << app->settings();
+    EXPECT_NE(app->settings().find("\nPortMask=0\n"), std::string::npos) << app->settings();
+}
+
+TEST_F(Session, AddPortStopsAtThirtyTwoItems) {
+    start("MonPorts=31\n");
+    auto items = app->open(bar_entry::monitor, 37);
+    ASSERT_EQ(items.size(), 37u);
+    app->click_item(items, AddPort);
+    ASSERT_TRUE(app->wait_menus_closed());
+    items = app->open(bar_entry::monitor, 38);
+    ASSERT_EQ(items.size(), 38u);
+    app->click_item(items, AddPort); // insensitive now: the menu stays, nothing is added
+    press_key(app->x(), app->main_window(), "Escape");
+    ASSERT_TRUE(app->wait_menus_closed());
+    items = app->open(bar_entry::monitor, 38);
+    EXPECT_EQ(items.size(), 38u);
+    press_key(app->x(), app->main_window(), "Escape");
+    app->close_window();
+    ASSERT_EQ(app->wait_exit(), 0);
+    EXPECT_NE(app->settings().find("\nMonPorts=32\n"), std::string::npos);
+}
+
+TEST_F(Session, EnableBellsRingsForBelInTheMonitorPaneOnly) {
+    start("Bells=0\n");
+    ASSERT_TRUE(app->x().watch_bells());
+    ASSERT_TRUE(connect_by_enter(*app, node));
+    node.send(FF +
+              "quiet\x07"
+              "bell\r" +
+              FE +
+              "session\x07"
+              "bell\r");
+    EXPECT_EQ(pane_text(*app, LogMonitorItem, "Log Monitor"), "quiet\x07"
+                                                              "bell\n");
+    EXPECT_EQ(app->x().take_bells(), 0); // shown already, and it did not ring
+
+    auto setup = app->open(bar_entry::setup, 6);
+    ASSERT_EQ(setup.size(), 6u);
+    app->click_item(setup, EnableBells);
+    ASSERT_TRUE(app->wait_menus_closed());
+    node.send(FF +
+              "one\x07"
+              "two\x07"
+              "\r" +
+              FE +
+              "out\x07"
+              "put\r");
+    int bells = 0;
+    EXPECT_TRUE(wait_until([&] { return (bells += app->x().take_bells()) >= 2; }));
+    EXPECT_EQ(pane_text(*app, LogMonitorItem, "Log Monitor"), "quiet\x07"
+                                                              "bell\none two \n");
+    EXPECT_EQ(pane_text(*app, LogOutputItem, "Log Output"), "session\x07"
+                                                            "bell\nout\x07"
+                                                            "put\n");
+    EXPECT_EQ(bells + app->x().take_bells(), 2); // the output pane never rang
+}
+
+TEST_F(Session, ChoosingAHostFromTheConnectListConnectsToItAndIsSaved) {
+    fake_node second;
+    ASSERT_TRUE(second.ok());
+    start("Host2=127.0.0.1\nPort2=" + std::to_string(second.port()) + "\nUser2=second\nPass2=x\n");
+    auto hosts = app->open(bar_entry::connect, 4);
+    ASSERT_EQ(hosts.size(), 4u);
+    app->click_item(hosts, 1);
+    ASSERT_TRUE(second.accept_client());
+    EXPECT_TRUE(second.wait_received("second\rx\rZAVDorlink\r"));
+    EXPECT_TRUE(app->wait_title(Connected));
+    app->close_window();
+    ASSERT_EQ(app->wait_exit(), 0);
+    EXPECT_NE(app->settings().find("\nCurrentHost=1\n"), std::string::npos);
+}
+
+TEST_F(Session, HostDialogSavesTheHostWithAMaskedPassword) {
+    start();
+    auto setup = app->open(bar_entry::setup, 6);
+    ASSERT_EQ(setup.size(), 6u);
+    auto hosts = app->click_item(setup, TcpHosts, 4);
+    ASSERT_EQ(hosts.size(), 4u);
+    app->click_item(hosts, 0);
+    unsigned long dialog = app->x().wait_dialog(app->program().pid(), "Configuration");
+    ASSERT_NE(dialog, 0u);
+    // The host entry has the focus with its text selected; Tab selects the next one's.
+    type_text(app->x(), dialog, "gb7xyz.example");
+    press_key(app->x(), dialog, "Tab");
+    type_text(app->x(), dialog, "8011");
+    press_key(app->x(), dialog, "Tab");
+    type_text(app->x(), dialog, "newuser");
+    press_key(app->x(), dialog, "Tab");
+    type_text(app->x(), dialog, "new\\pass");
+    app->shot("host_dialog");
+    press_key(app->x(), dialog, "Tab");
+    press_key(app->x(), dialog, "Return"); // the OK button has the focus after the entries
+    ASSERT_TRUE(wait_until([&] { return !app->x().dialog_open(app->program().pid()); }));
+    std::string s = app->settings();
+    EXPECT_NE(s.find("\nHost1=gb7xyz.example\nPort1=8011\nUser1=newuser\nPass1=new\\\\pass\n"),
+              std::string::npos)
+        << s;
+}
