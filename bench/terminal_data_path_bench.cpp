@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -74,34 +75,82 @@ void BM_data_path_no_windows(benchmark::State& state) {
 }
 BENCHMARK(BM_data_path_no_windows)->Unit(benchmark::kMillisecond);
 
-// The same, live on an 80x24 screen with both panes shown, as dorlink draws
-// it; the terminal's side of the pseudo-terminal is read off by a thread.
-void BM_data_path_live_80x24(benchmark::State& state) {
+// The screen of the live benchmarks: 80x24 with both panes shown, as dorlink
+// draws it; the terminal's side of the pseudo-terminal is read off by a thread.
+struct live_screen {
+    pty_screen screen{24, 80};
+    bool ok() const { return screen.ok(); }
+    live_screen() {
+        if (!screen.ok()) return;
+        fresh_client();
+        cbreak();
+        noecho();
+        init_colors();
+        create_windows();
+        draw_status();
+        draw_input();
+    }
+    ~live_screen() { status_win = mon_win = sep_win = out_win = sep2_win = input_win = nullptr; }
+};
+
+void report_live(benchmark::State& state, const live_screen& live, size_t before, size_t bytes) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["term_bytes_per_byte"] = static_cast<double>(live.screen.written() - before) /
+                                            static_cast<double>(state.iterations() * bytes);
+}
+
+// Live, every block drawn as it comes (each pane call draws and refreshes).
+void BM_data_path_live_80x24_each_block(benchmark::State& state) {
     const auto& s = stream();
-    fresh_client();
-    pty_screen screen(24, 80);
-    if (!screen.ok()) {
+    live_screen live;
+    if (!live.ok()) {
         state.SkipWithError("no curses screen on a pseudo-terminal");
         return;
     }
-    cbreak();
-    noecho();
-    init_colors();
-    create_windows();
-    draw_status();
-    draw_input();
-    const size_t before = screen.written();
+    const size_t before = live.screen.written();
     for (auto _ : state) {
         feed_stream(s);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
-    state.counters["term_bytes_per_byte"] = static_cast<double>(screen.written() - before) /
-                                            static_cast<double>(state.iterations() * s.size());
-    state.counters["out_lines"] = out_sbuf_count;
-    state.counters["mon_lines"] = mon_sbuf_count;
-    status_win = mon_win = sep_win = out_win = sep2_win = input_win = nullptr;
+    report_live(state, live, before, s.size());
 }
-BENCHMARK(BM_data_path_live_80x24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_data_path_live_80x24_each_block)->Unit(benchmark::kMillisecond);
+
+// Live, as the main loop reads a flood: the panes are held while blocks keep
+// coming and drawn at once every PANE_HOLD_US, then the input line.
+void BM_data_path_live_80x24_held(benchmark::State& state) {
+    const auto& s = stream();
+    live_screen live;
+    if (!live.ok()) {
+        state.SkipWithError("no curses screen on a pseudo-terminal");
+        return;
+    }
+    const size_t before = live.screen.written();
+    int64_t flushes = 0;
+    for (auto _ : state) {
+        const char* p = reinterpret_cast<const char*>(s.data());
+        auto held_since = std::chrono::steady_clock::now();
+        panes_hold();
+        for (size_t off = 0; off < s.size(); off += BLOCK) {
+            const size_t n = s.size() - off < BLOCK ? s.size() - off : BLOCK;
+            zav_process(p + off, static_cast<int>(n));
+            const auto now = std::chrono::steady_clock::now();
+            if (now - held_since >= std::chrono::microseconds(PANE_HOLD_US)) {
+                panes_flush();
+                draw_input();
+                flushes++;
+                panes_hold();
+                held_since = now;
+            }
+        }
+        panes_flush();
+        draw_input();
+        flushes++;
+    }
+    report_live(state, live, before, s.size());
+    state.counters["draws"] =
+        benchmark::Counter(static_cast<double>(flushes), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_data_path_live_80x24_held)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's throughput, so that the ratios can be printed at the end.
 class ratio_reporter : public benchmark::ConsoleReporter {
@@ -138,15 +187,21 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ref = find(reporter.rate, "BM_memchr_reference");
     const double bare = find(reporter.rate, "BM_data_path_no_windows");
-    const double live = find(reporter.rate, "BM_data_path_live_80x24");
+    const double each = find(reporter.rate, "BM_data_path_live_80x24_each_block");
+    const double held = find(reporter.rate, "BM_data_path_live_80x24_held");
     if (ref > 0 && bare > 0)
         printf("data path without windows: %.0f MB/s, %.3f of memchr (%.0f MB/s); "
                "target 1000 MB/s %s\n",
                bare / 1e6, bare / ref, ref / 1e6,
                bare >= TARGET_BYTES_PER_SECOND ? "met" : "MISSED");
-    if (bare > 0 && live > 0)
-        printf("data path live on 80x24: %.1f MB/s, %.3f of the data path without windows\n",
-               live / 1e6, live / bare);
+    if (bare > 0 && each > 0)
+        printf("live on 80x24, drawn per block: %.1f MB/s, %.3f of the data path without "
+               "windows\n",
+               each / 1e6, each / bare);
+    if (bare > 0 && held > 0)
+        printf("live on 80x24, held and drawn every %d ms: %.1f MB/s, %.3f of the data path "
+               "without windows\n",
+               PANE_HOLD_US / 1000, held / 1e6, held / bare);
     benchmark::Shutdown();
     return 0;
 }
