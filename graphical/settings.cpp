@@ -191,11 +191,51 @@ void config_path(char (&path)[ConfigPathSize]) {
     std::snprintf(path, sizeof path, "%s/%s", home, ".ZAVDorlink.ini");
 }
 
+// Undoes the escapes that the key-file writer puts into a value (a backslash
+// written as two, a leading blank as \s, control characters as \n \t \r),
+// so that a password holding a backslash reads back as it was typed and
+// does not double with every save. Any other backslash stays as it stands.
+void unescape_value(const char* value, char* out, std::size_t size) {
+    std::size_t n = 0;
+    for (const char* s = value; *s && n + 1 < size; s++) {
+        char c = *s;
+        if (c == '\\' && s[1]) {
+            switch (s[1]) {
+            case '\\':
+                c = '\\';
+                s++;
+                break;
+            case 's':
+                c = ' ';
+                s++;
+                break;
+            case 'n':
+                c = '\n';
+                s++;
+                break;
+            case 't':
+                c = '\t';
+                s++;
+                break;
+            case 'r':
+                c = '\r';
+                s++;
+                break;
+            default: break;
+            }
+        }
+        out[n++] = c;
+    }
+    out[n] = '\0';
+}
+
 void scan_host_line(const char* line) {
     if (std::strlen(line) < 4) return;
     int n = host_number(line + 4);
     if (n < 1 || n > HostCount) return;
-    const char* value = std::strlen(line) >= 7 ? line + 6 : "";
+    char unescaped[1024];
+    unescape_value(std::strlen(line) >= 7 ? line + 6 : "", unescaped, sizeof unescaped);
+    const char* value = unescaped;
     int i = n - 1;
     if (std::strncmp(line, "Host", 4) == 0)
         copy_field(Host[i], HostSize, value);

@@ -62,7 +62,9 @@ TEST(HostLineScan, TakesHostLinesOneToFourAnywhere) {
         {"User1", "User1=g8abc", "", "", "g8abc", ""},
         {"Pass4", "Pass4=secret", "", "", "", "secret"},
         {"value taken verbatim", "Host3= two  words ", " two  words ", "", "", ""},
-        {"escapes are not undone", "Pass4=a\\\\b", "", "", "", "a\\\\b"},
+        {"a doubled backslash reads as one", "Pass4=a\\\\b", "", "", "", "a\\b"},
+        {"a leading blank written as \\s", "Pass4=\\sx y", "", "", "", " x y"},
+        {"an unknown escape stays as it stands", "Pass4=a\\qb\\", "", "", "", "a\\qb\\"},
         {"the value starts at the seventh character", "Host 3=x", "=x", "", "", ""},
         {"short line gives an empty value", "Host3", "", "", "", ""},
         {"Host5 is ignored", "Host5=x", "", "", "", ""},
@@ -270,11 +272,14 @@ TEST_F(Settings, HostDialogSaveCreatesTheFileWithTheFourKeysOfThatHost) {
     EXPECT_STREQ(Host[1], "node.example");
 }
 
-TEST_F(Settings, BackslashInAPasswordIsWrittenDoubledAndReadDoubled) {
+TEST_F(Settings, BackslashInAPasswordDoesNotDoubleWithEverySave) {
     std::strcpy(Password[0], "a\\b");
     SaveHost(0);
     EXPECT_NE(read_ini().find("Pass1=a\\\\b\n"), std::string::npos);
-    EXPECT_STREQ(Password[0], "a\\\\b"); // the line scan does not undo the escape
+    EXPECT_STREQ(Password[0], "a\\b");
+    SaveHost(0);
+    EXPECT_NE(read_ini().find("Pass1=a\\\\b\n"), std::string::npos);
+    EXPECT_STREQ(Password[0], "a\\b");
 }
 
 TEST_F(Settings, HostDialogSaveReadsTheStoredFlagsAgain) {
