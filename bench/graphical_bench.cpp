@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -103,13 +104,22 @@ BENCHMARK(BM_graphical_panes_into_text_buffers)->Unit(benchmark::kMillisecond);
 class rate_reporter : public benchmark::ConsoleReporter {
   public:
     rate_reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    // With repetitions, the median stands for the benchmark; the other
+    // aggregates are not rates.
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Aggregate && !median) continue;
+            const std::string& name = r.run_name.function_name;
+            if (!median && from_median.count(name)) continue;
             auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end()) rate[r.benchmark_name()] = it->second;
+            if (it == r.counters.end()) continue;
+            rate[name] = it->second;
+            if (median) from_median.insert(name);
         }
     }
+    std::set<std::string> from_median;
     std::map<std::string, double> rate;
 };
 
@@ -121,7 +131,7 @@ int main(int argc, char** argv) {
     rate_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const auto& [name, value] : reporter.rate)
-        if (name.rfind("BM_graphical_panes", 0) == 0)
+        if (name == "BM_graphical_panes_into_text_buffers")
             printf("pane writers: %.1f MB/s, %.0f times what the 200 ms poll of 512 bytes "
                    "takes in (%.0f bytes/s)\n",
                    value / 1e6, value / POLL_BYTES_PER_SECOND, POLL_BYTES_PER_SECOND);

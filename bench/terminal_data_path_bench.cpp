@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -156,20 +157,28 @@ BENCHMARK(BM_data_path_live_80x24_held)->Unit(benchmark::kMillisecond);
 class ratio_reporter : public benchmark::ConsoleReporter {
   public:
     ratio_reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    // With repetitions, the median stands for the benchmark; the other
+    // aggregates are not rates.
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Aggregate && !median) continue;
+            const std::string& name = r.run_name.function_name;
+            if (!median && from_median.count(name)) continue;
             auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end()) rate[r.benchmark_name()] = it->second;
+            if (it == r.counters.end()) continue;
+            rate[name] = it->second;
+            if (median) from_median.insert(name);
         }
     }
+    std::set<std::string> from_median;
     std::map<std::string, double> rate;
 };
 
-double find(const std::map<std::string, double>& m, const char* prefix) {
-    for (const auto& [name, value] : m)
-        if (name.rfind(prefix, 0) == 0) return value;
-    return 0;
+double find(const std::map<std::string, double>& m, const char* name) {
+    auto it = m.find(name);
+    return it == m.end() ? 0 : it->second;
 }
 
 } // namespace
