@@ -7,7 +7,7 @@
 #include "mixed_stream.h"
 #include "panes.h"
 #include "ports.h"
-#include "pty_screen.h"
+#include "curses_pty.h"
 #include "screen.h"
 
 #include <benchmark/benchmark.h>
@@ -79,7 +79,7 @@ BENCHMARK(BM_data_path_no_windows)->Unit(benchmark::kMillisecond);
 // The screen of the live benchmarks: 80x24 with both panes shown, as dorlink
 // draws it; the terminal's side of the pseudo-terminal is read off by a thread.
 struct live_screen {
-    pty_screen screen{24, 80};
+    curses_pty screen{24, 80};
     bool ok() const { return screen.ok(); }
     live_screen() {
         if (!screen.ok()) return;

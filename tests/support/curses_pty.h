@@ -1,9 +1,11 @@
 // A curses screen on a pseudo-terminal of a fixed size, for tests that check
-// what curses holds in its windows cell by cell, without tmux.
+// what curses holds in its windows cell by cell, without tmux, and for
+// benchmarks that count what curses writes to the terminal.
 #pragma once
 
 #include <curses.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -24,11 +26,14 @@ class curses_pty {
         if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
         // Whatever curses writes must be read off the master, or a refresh
         // blocks once the pseudo-terminal's buffer is full.
-        drain_ = std::thread([fd = master_] {
-            char buf[4096];
+        drain_ = std::thread([this, fd = master_] {
+            char buf[65536];
             for (;;) {
                 ssize_t n = read(fd, buf, sizeof buf);
-                if (n > 0) continue;
+                if (n > 0) {
+                    written_.fetch_add(static_cast<size_t>(n), std::memory_order_relaxed);
+                    continue;
+                }
                 if (n < 0 && errno == EINTR) continue;
                 break;
             }
@@ -60,6 +65,8 @@ class curses_pty {
     curses_pty& operator=(const curses_pty&) = delete;
 
     bool ok() const { return screen_ != nullptr; }
+    // Bytes curses has written to the terminal so far.
+    size_t written() const { return written_.load(std::memory_order_relaxed); }
 
     // Gives the pseudo-terminal a new size, as a terminal window does when it
     // is resized, and lets curses take it up as its resize key handling does.
@@ -77,6 +84,7 @@ class curses_pty {
     FILE* out_ = nullptr;
     FILE* in_ = nullptr;
     SCREEN* screen_ = nullptr;
+    std::atomic<size_t> written_{0};
     std::thread drain_;
 };
 
