@@ -49,13 +49,13 @@ class Picker : public ::testing::Test {
 
 TEST_F(Picker, LinesNameHostAndPort) {
     set_host(0, "node.example", "23", "Home");
-    set_host(1, "10.0.0.2", "telnet", "");
+    set_host(1, "127.0.0.2", "telnet", "");
     num_hosts = 2;
     char buf[256];
     EXPECT_EQ(format_picker_line(buf, sizeof buf, 0), 26);
     EXPECT_STREQ(buf, "0 - Home (node.example:23)");
     format_picker_line(buf, sizeof buf, 1);
-    EXPECT_STREQ(buf, "1 -  (10.0.0.2:telnet)"); // an empty name leaves two blanks
+    EXPECT_STREQ(buf, "1 -  (127.0.0.2:telnet)"); // an empty name leaves two blanks
     EXPECT_EQ(format_picker_line(buf, sizeof buf, 2), 0);
     EXPECT_STREQ(buf, "");
 }

@@ -296,7 +296,7 @@ TEST(NodeOptions, UsageTextAndRefusals) {
         {"--bogus", "unknown option --bogus"},
         {"--port", "--port needs a value"},
         {"--port 70000", "a port number"},
-        {"--listen 10.0.0.1", "a loopback address"},
+        {"--listen 0.0.0.0", "a loopback address"},
         {"--listen localhost", "a loopback address"},
         {"--account nocolon", "USER:PASS"},
         {"--radio-ports '40 Far'", "1 to 32"},
