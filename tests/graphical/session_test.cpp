@@ -90,6 +90,28 @@ int count_colour(const std::string& png, const x_rect& r, int red, int green, in
     return n;
 }
 
+// Clicks "Add Port" in the Monitor list of `items_before` items.
+bool add_port(zav_app& app, std::size_t items_before) {
+    auto items = app.open(bar_entry::monitor, items_before);
+    if (items.size() != items_before) return false;
+    app.click_item(items, AddPort);
+    return app.wait_menus_closed();
+}
+
+// Opens the host dialog of host 1 and presses its OK without changing a field.
+bool host_dialog_ok(zav_app& app) {
+    auto setup = app.open(bar_entry::setup, 6);
+    if (setup.size() != 6) return false;
+    auto hosts = app.click_item(setup, TcpHosts, 4);
+    if (hosts.size() != 4) return false;
+    app.click_item(hosts, 0);
+    unsigned long dialog = app.x().wait_dialog(app.program().pid(), "Configuration");
+    if (!dialog) return false;
+    for (int i = 0; i < 4; ++i) press_key(app.x(), dialog, "Tab"); // past the four entries
+    press_key(app.x(), dialog, "Return");
+    return wait_until([&] { return !app.x().dialog_open(app.program().pid()); });
+}
+
 class Session : public ::testing::Test {
   protected:
     void start(const std::string& extra = "", const std::string& user = "g8abc",
@@ -448,4 +470,47 @@ TEST_F(Session, HostDialogSavesTheHostWithAMaskedPassword) {
     EXPECT_NE(s.find("\nHost1=gb7xyz.example\nPort1=8011\nUser1=newuser\nPass1=new\\\\pass\n"),
               std::string::npos)
         << s;
+}
+
+TEST_F(Session, HostDialogOkKeepsTheMenuAsTheUserLeftIt) {
+    start("MonPorts=2\nPortMask=0\nMTX=0\n");
+    ASSERT_TRUE(add_port(*app, 8));
+    ASSERT_TRUE(add_port(*app, 9));
+    auto items = app->open(bar_entry::monitor, 10);
+    ASSERT_EQ(items.size(), 10u);
+    app->click_item(items, MonitorTx); // ticked now, and stored only in memory
+    ASSERT_TRUE(app->wait_menus_closed());
+    ASSERT_TRUE(host_dialog_ok(*app));
+    ASSERT_TRUE(add_port(*app, 10)); // Port 5, the next after the four shown
+    std::string sent;
+    ASSERT_TRUE(connect_by_enter(*app, node, &sent));
+    EXPECT_EQ(sent, "g8abc\rpw\rZAVDorlink\r" + Backslashes + "0 1 0 0 0 0\r");
+    items = app->open(bar_entry::monitor, 11);
+    ASSERT_EQ(items.size(), 11u);
+    app->click_item(items, Port1 + 4);
+    EXPECT_EQ(next_command(node), Backslashes + "10 1 0 0 0 0\r"); // bit 4: Port 5
+    ASSERT_TRUE(app->wait_menus_closed());
+    app->close_window();
+    ASSERT_EQ(app->wait_exit(), 0);
+    EXPECT_NE(app->settings().find("\nMonPorts=5\n"), std::string::npos) << app->settings();
+    EXPECT_NE(app->settings().find("\nMTX=1\n"), std::string::npos) << app->settings();
+}
+
+TEST_F(Session, AddPortAfterTheHostDialogStillStopsAtThirtyTwoItems) {
+    start("MonPorts=30\n");
+    ASSERT_TRUE(add_port(*app, 36));
+    ASSERT_TRUE(host_dialog_ok(*app));
+    ASSERT_TRUE(add_port(*app, 37)); // the 32nd item
+    auto items = app->open(bar_entry::monitor, 38);
+    ASSERT_EQ(items.size(), 38u);
+    app->click_item(items, AddPort); // insensitive now: the menu stays, nothing is added
+    press_key(app->x(), app->main_window(), "Escape");
+    ASSERT_TRUE(app->wait_menus_closed());
+    items = app->open(bar_entry::monitor, 38);
+    EXPECT_EQ(items.size(), 38u);
+    press_key(app->x(), app->main_window(), "Escape");
+    ASSERT_TRUE(app->wait_menus_closed());
+    app->close_window();
+    ASSERT_EQ(app->wait_exit(), 0);
+    EXPECT_NE(app->settings().find("\nMonPorts=32\n"), std::string::npos) << app->settings();
 }
