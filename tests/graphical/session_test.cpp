@@ -239,8 +239,7 @@ TEST_F(Session, DisconnectOnceEndsTheSessionAtTheNextPoll) {
     app->open(bar_entry::disconnect, 0);
     EXPECT_TRUE(node.wait_client_closed());
     EXPECT_TRUE(app->wait_title(DisconnectedByReceive));
-    press_key(app->x(), app->main_window(), "Escape");
-    ASSERT_TRUE(app->wait_menus_closed());
+    ASSERT_TRUE(app->wait_menus_closed()); // the entry's empty list closes by itself
     EXPECT_EQ(pane_text(*app, LogOutputItem, "Log Output"), "*** Disconnected\n");
 }
 
@@ -263,6 +262,27 @@ TEST_F(Session, DisconnectTwiceClosesAtOnceWhileQueuedBytesWait) {
     EXPECT_LT(out.size(), queued.size());
     EXPECT_EQ(out.substr(out.size() - 17), "*** Disconnected\n");
     EXPECT_EQ(app->title(), DisconnectedAtOnce); // no later poll changed it
+}
+
+TEST_F(Session, QuickDoubleClickOnDisconnectClosesAtOnceAndTheEntryTakesEnterAgain) {
+    start();
+    ASSERT_TRUE(connect_by_enter(*app, node));
+    // Enough queued bytes that the first step alone does not end the session soon.
+    std::string queued;
+    while (queued.size() < 20000) queued += "queued line of text\r";
+    node.send(queued);
+    ASSERT_TRUE(wait_until([&] { return node.unacknowledged() == 0; }));
+    auto bar = app->x().menubar_items(app->main_window());
+    ASSERT_EQ(bar.size(), 4u);
+    double_click_at(app->x(), bar[1].cx(), bar[1].cy(), 150ms);
+    EXPECT_TRUE(app->wait_title(DisconnectedAtOnce));
+    EXPECT_TRUE(node.wait_client_closed());
+    EXPECT_TRUE(app->wait_menus_closed()); // no empty list left open
+    app->shot("double_click_disconnect");
+    // The bar has let go of the keyboard: Enter in the empty entry connects again.
+    app->type_line("");
+    ASSERT_TRUE(node.accept_client());
+    EXPECT_TRUE(app->wait_title(Connected));
 }
 
 TEST_F(Session, PassingOverDisconnectOnTheWayToAnotherMenuDoesNotDisconnect) {
