@@ -233,6 +233,24 @@ TEST_F(Session, NodeClosingEndsTheSession) {
     EXPECT_NE(out.find("*** Disconnected\nfresh session text\n"), std::string::npos) << out;
 }
 
+TEST_F(Session, LinesTheNodeLeftUnendedAreNotGluedToWhatFollows) {
+    start();
+    ASSERT_TRUE(connect_by_enter(*app, node));
+    node.send("queued line of t" + FF + ESC + "\x5b" + "frame cut by the close");
+    ASSERT_TRUE(wait_until([&] { return node.unacknowledged() == 0; }));
+    node.close_client();
+    EXPECT_TRUE(app->wait_title(DisconnectedByReceive));
+    app->type_line(""); // connects again
+    ASSERT_TRUE(node.accept_client());
+    ASSERT_TRUE(app->wait_title(Connected));
+    node.send(FF + "first frame\r" + FE + "first line\r");
+    EXPECT_EQ(pane_text(*app, LogOutputItem, "Log Output"),
+              "queued line of t\n*** Disconnected\nfirst line\n");
+    EXPECT_EQ(pane_text(*app, LogMonitorItem, "Log Monitor"),
+              "frame cut by the close\nfirst frame\n");
+    app->shot("held_lines_at_session_end");
+}
+
 TEST_F(Session, DisconnectOnceEndsTheSessionAtTheNextPoll) {
     start();
     ASSERT_TRUE(connect_by_enter(*app, node));
