@@ -58,6 +58,10 @@ void session_end(const char* title_format) {
     set_title(title_format);
     DisableDisconnectMenu();
     EnableConnectMenu();
+    // A line the node had not ended yet shows as a line of its own, as a CR
+    // would show it, rather than being glued to what the next session sends.
+    if (MonSaveLen > 0) WritetoMonWindow("\r", 1);
+    if (SaveLen > 0) WritetoOutputWindow("\r", 1);
     WritetoOutputWindow(DisMsg, static_cast<int>(std::strlen(DisMsg)));
     SocketActive = 0;
     Connected = 0;

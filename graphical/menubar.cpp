@@ -64,6 +64,20 @@ GtkWidget* host_label_item(GtkWidget* menu, int index, bool check) {
     return add_check_item(menu, label, &ConnectTicks[index]);
 }
 
+// Closes the bar after Disconnect has run. Done from an idle call, once the
+// click that opened the entry's empty list is handled: the bar then lets go
+// of the pointer and the keyboard, so that a second click runs the second step
+// at once and Enter in the entry works again.
+gboolean close_bar(gpointer) {
+    if (MenuBar) gtk_menu_shell_deactivate(GTK_MENU_SHELL(MenuBar));
+    return FALSE;
+}
+
+void run_disconnect() {
+    Disconnect();
+    g_idle_add(close_bar, nullptr);
+}
+
 // The toolkit selects an entry of the bar also when the pointer passes over it
 // while another menu is open, or when the keyboard moves across it (F10 lands
 // on it while Connect is insensitive): only a click on it disconnects.
@@ -71,7 +85,7 @@ void disconnect_selected(GtkWidget*, gpointer) {
     GdkEvent* event = gtk_get_current_event();
     bool clicked = event && event->type == GDK_BUTTON_PRESS;
     if (event) gdk_event_free(event);
-    if (clicked) Disconnect();
+    if (clicked) run_disconnect();
 }
 
 } // namespace

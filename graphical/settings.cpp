@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <glib.h>
+#include <iterator>
 #include <pwd.h>
 #include <span>
 #include <unistd.h>
@@ -327,5 +328,20 @@ void SaveHost(int index) {
     }
     write_settings(keys, path, loaded, why);
     g_key_file_free(keys);
+
+    // The re-read takes the host fields from the file. The flags, the port
+    // items' count, the selected host and the window's size stay as the user
+    // has them now: the menu's ticks and port items were built from them, and
+    // the next toggle, "Add Port" and the exit-time save go by them.
+    std::int32_t* kept[] = {&PortMask, &mtxparam, &MCOM,     &MonNODES, &MONColour,
+                            &muionly,  &MonPorts, &ChatMode, &Bells,    &CurrentHost};
+    std::int32_t values[std::size(kept)];
+    for (std::size_t i = 0; i < std::size(kept); ++i) values[i] = *kept[i];
+    int kept_gx = gx, kept_gy = gy, kept_width = width, kept_height = height;
     ReadConfig();
+    for (std::size_t i = 0; i < std::size(kept); ++i) *kept[i] = values[i];
+    gx = kept_gx;
+    gy = kept_gy;
+    width = kept_width;
+    height = kept_height;
 }

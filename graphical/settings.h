@@ -38,7 +38,8 @@ void ReadConfig();
 // every other group and key of the file stays.
 void SaveConfig();
 // Saves the four fields of host `index` as Host/Port/User/Pass with its number
-// and reads the settings again (the host dialog's OK).
+// and reads the settings again (the host dialog's OK), keeping the integer
+// settings and the window's position and size that are in memory.
 void SaveHost(int index);
 
 // Forms the settings file's path: $HOME/.ZAVDorlink.ini, or the home directory

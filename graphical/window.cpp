@@ -72,9 +72,11 @@ GdkPixbuf* create_pixbuf(const gchar* filename) {
     return pixbuf;
 }
 
-gboolean frame_callback(GtkWidget*, GdkEventConfigure* event, gpointer) {
-    PosX = event->x;
-    PosY = event->y;
+// Keeps the position as gtk_window_move takes it at the next start: the outer
+// corner of the window manager's frame, not the client area inside it, so
+// that the window does not creep by the frame's size with every run.
+gboolean frame_callback(GtkWidget* widget, GdkEventConfigure*, gpointer) {
+    gtk_window_get_position(GTK_WINDOW(widget), &PosX, &PosY);
     return FALSE;
 }
 

@@ -286,3 +286,37 @@ TEST_F(Panes, EnterWhileConnectedSendsTheLineAndJoinsItToTheHeldPrompt) {
     close(fds[1]);
     sock = -1;
 }
+
+TEST_F(Panes, TheSessionEndShowsEachHeldLineBeforeItsMessage) {
+    SaveLen = MonSaveLen = 0;
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    sock = fds[0];
+    Connected = SocketActive = 1;
+    write_out("queued line of t");
+    write_mon(ESC + "\x5b" + "frame cut by the close");
+    close(fds[1]); // the node closes
+    ProcessReceivedData();
+    EXPECT_EQ(sock, -1);
+    EXPECT_EQ(lines_of(text2, tag),
+              (std::vector<pane_line>{{"queued line of t", -1}, {"*** Disconnected", -1}}));
+    EXPECT_EQ(lines_of(text, tagm), (std::vector<pane_line>{{"frame cut by the close", 81}}));
+    EXPECT_EQ(SaveLen, 0);
+    EXPECT_EQ(MonSaveLen, 0);
+
+    // The next session's first lines stand on their own.
+    write_mon("first frame\r");
+    write_out("first line\r");
+    EXPECT_EQ(lines_of(text, tagm),
+              (std::vector<pane_line>{{"frame cut by the close", 81}, {"first frame", -1}}));
+    EXPECT_EQ(lines_of(text2, tag).back(), (pane_line{"first line", -1}));
+
+    // Nothing held: only the message.
+    gtk_text_buffer_set_text(text2, "", 0);
+    gtk_text_buffer_set_text(text, "", 0);
+    Disconnecting = 1;
+    Connected = 1;
+    Disconnect();
+    EXPECT_EQ(lines_of(text2, tag), (std::vector<pane_line>{{"*** Disconnected", -1}}));
+    EXPECT_EQ(lines_of(text, tagm), std::vector<pane_line>{});
+}

@@ -90,6 +90,28 @@ int count_colour(const std::string& png, const x_rect& r, int red, int green, in
     return n;
 }
 
+// Clicks "Add Port" in the Monitor list of `items_before` items.
+bool add_port(zav_app& app, std::size_t items_before) {
+    auto items = app.open(bar_entry::monitor, items_before);
+    if (items.size() != items_before) return false;
+    app.click_item(items, AddPort);
+    return app.wait_menus_closed();
+}
+
+// Opens the host dialog of host 1 and presses its OK without changing a field.
+bool host_dialog_ok(zav_app& app) {
+    auto setup = app.open(bar_entry::setup, 6);
+    if (setup.size() != 6) return false;
+    auto hosts = app.click_item(setup, TcpHosts, 4);
+    if (hosts.size() != 4) return false;
+    app.click_item(hosts, 0);
+    unsigned long dialog = app.x().wait_dialog(app.program().pid(), "Configuration");
+    if (!dialog) return false;
+    for (int i = 0; i < 4; ++i) press_key(app.x(), dialog, "Tab"); // past the four entries
+    press_key(app.x(), dialog, "Return");
+    return wait_until([&] { return !app.x().dialog_open(app.program().pid()); });
+}
+
 class Session : public ::testing::Test {
   protected:
     void start(const std::string& extra = "", const std::string& user = "g8abc",
@@ -211,14 +233,31 @@ TEST_F(Session, NodeClosingEndsTheSession) {
     EXPECT_NE(out.find("*** Disconnected\nfresh session text\n"), std::string::npos) << out;
 }
 
+TEST_F(Session, LinesTheNodeLeftUnendedAreNotGluedToWhatFollows) {
+    start();
+    ASSERT_TRUE(connect_by_enter(*app, node));
+    node.send("queued line of t" + FF + ESC + "\x5b" + "frame cut by the close");
+    ASSERT_TRUE(wait_until([&] { return node.unacknowledged() == 0; }));
+    node.close_client();
+    EXPECT_TRUE(app->wait_title(DisconnectedByReceive));
+    app->type_line(""); // connects again
+    ASSERT_TRUE(node.accept_client());
+    ASSERT_TRUE(app->wait_title(Connected));
+    node.send(FF + "first frame\r" + FE + "first line\r");
+    EXPECT_EQ(pane_text(*app, LogOutputItem, "Log Output"),
+              "queued line of t\n*** Disconnected\nfirst line\n");
+    EXPECT_EQ(pane_text(*app, LogMonitorItem, "Log Monitor"),
+              "frame cut by the close\nfirst frame\n");
+    app->shot("held_lines_at_session_end");
+}
+
 TEST_F(Session, DisconnectOnceEndsTheSessionAtTheNextPoll) {
     start();
     ASSERT_TRUE(connect_by_enter(*app, node));
     app->open(bar_entry::disconnect, 0);
     EXPECT_TRUE(node.wait_client_closed());
     EXPECT_TRUE(app->wait_title(DisconnectedByReceive));
-    press_key(app->x(), app->main_window(), "Escape");
-    ASSERT_TRUE(app->wait_menus_closed());
+    ASSERT_TRUE(app->wait_menus_closed()); // the entry's empty list closes by itself
     EXPECT_EQ(pane_text(*app, LogOutputItem, "Log Output"), "*** Disconnected\n");
 }
 
@@ -241,6 +280,27 @@ TEST_F(Session, DisconnectTwiceClosesAtOnceWhileQueuedBytesWait) {
     EXPECT_LT(out.size(), queued.size());
     EXPECT_EQ(out.substr(out.size() - 17), "*** Disconnected\n");
     EXPECT_EQ(app->title(), DisconnectedAtOnce); // no later poll changed it
+}
+
+TEST_F(Session, QuickDoubleClickOnDisconnectClosesAtOnceAndTheEntryTakesEnterAgain) {
+    start();
+    ASSERT_TRUE(connect_by_enter(*app, node));
+    // Enough queued bytes that the first step alone does not end the session soon.
+    std::string queued;
+    while (queued.size() < 20000) queued += "queued line of text\r";
+    node.send(queued);
+    ASSERT_TRUE(wait_until([&] { return node.unacknowledged() == 0; }));
+    auto bar = app->x().menubar_items(app->main_window());
+    ASSERT_EQ(bar.size(), 4u);
+    double_click_at(app->x(), bar[1].cx(), bar[1].cy(), 150ms);
+    EXPECT_TRUE(app->wait_title(DisconnectedAtOnce));
+    EXPECT_TRUE(node.wait_client_closed());
+    EXPECT_TRUE(app->wait_menus_closed()); // no empty list left open
+    app->shot("double_click_disconnect");
+    // The bar has let go of the keyboard: Enter in the empty entry connects again.
+    app->type_line("");
+    ASSERT_TRUE(node.accept_client());
+    EXPECT_TRUE(app->wait_title(Connected));
 }
 
 TEST_F(Session, PassingOverDisconnectOnTheWayToAnotherMenuDoesNotDisconnect) {
@@ -448,4 +508,47 @@ TEST_F(Session, HostDialogSavesTheHostWithAMaskedPassword) {
     EXPECT_NE(s.find("\nHost1=gb7xyz.example\nPort1=8011\nUser1=newuser\nPass1=new\\\\pass\n"),
               std::string::npos)
         << s;
+}
+
+TEST_F(Session, HostDialogOkKeepsTheMenuAsTheUserLeftIt) {
+    start("MonPorts=2\nPortMask=0\nMTX=0\n");
+    ASSERT_TRUE(add_port(*app, 8));
+    ASSERT_TRUE(add_port(*app, 9));
+    auto items = app->open(bar_entry::monitor, 10);
+    ASSERT_EQ(items.size(), 10u);
+    app->click_item(items, MonitorTx); // ticked now, and stored only in memory
+    ASSERT_TRUE(app->wait_menus_closed());
+    ASSERT_TRUE(host_dialog_ok(*app));
+    ASSERT_TRUE(add_port(*app, 10)); // Port 5, the next after the four shown
+    std::string sent;
+    ASSERT_TRUE(connect_by_enter(*app, node, &sent));
+    EXPECT_EQ(sent, "g8abc\rpw\rZAVDorlink\r" + Backslashes + "0 1 0 0 0 0\r");
+    items = app->open(bar_entry::monitor, 11);
+    ASSERT_EQ(items.size(), 11u);
+    app->click_item(items, Port1 + 4);
+    EXPECT_EQ(next_command(node), Backslashes + "10 1 0 0 0 0\r"); // bit 4: Port 5
+    ASSERT_TRUE(app->wait_menus_closed());
+    app->close_window();
+    ASSERT_EQ(app->wait_exit(), 0);
+    EXPECT_NE(app->settings().find("\nMonPorts=5\n"), std::string::npos) << app->settings();
+    EXPECT_NE(app->settings().find("\nMTX=1\n"), std::string::npos) << app->settings();
+}
+
+TEST_F(Session, AddPortAfterTheHostDialogStillStopsAtThirtyTwoItems) {
+    start("MonPorts=30\n");
+    ASSERT_TRUE(add_port(*app, 36));
+    ASSERT_TRUE(host_dialog_ok(*app));
+    ASSERT_TRUE(add_port(*app, 37)); // the 32nd item
+    auto items = app->open(bar_entry::monitor, 38);
+    ASSERT_EQ(items.size(), 38u);
+    app->click_item(items, AddPort); // insensitive now: the menu stays, nothing is added
+    press_key(app->x(), app->main_window(), "Escape");
+    ASSERT_TRUE(app->wait_menus_closed());
+    items = app->open(bar_entry::monitor, 38);
+    EXPECT_EQ(items.size(), 38u);
+    press_key(app->x(), app->main_window(), "Escape");
+    ASSERT_TRUE(app->wait_menus_closed());
+    app->close_window();
+    ASSERT_EQ(app->wait_exit(), 0);
+    EXPECT_NE(app->settings().find("\nMonPorts=32\n"), std::string::npos) << app->settings();
 }

@@ -282,15 +282,43 @@ TEST_F(Settings, BackslashInAPasswordDoesNotDoubleWithEverySave) {
     EXPECT_STREQ(Password[0], "a\\b");
 }
 
-TEST_F(Settings, HostDialogSaveReadsTheStoredFlagsAgain) {
-    write_ini("[Session 1]\nMTX=0\nBells=1\n");
+TEST_F(Settings, HostDialogSaveKeepsTheSettingsInMemoryAndReadsTheHostsAgain) {
+    write_ini("[Session 1]\nMTX=0\nMCOM=0\nMonNODES=0\nMONColour=0\nMUIONLY=0\nPortMask=1\n"
+              "MonPorts=2\nBells=1\nChatMode=0\nCurrentHost=0\nPosition=10,20,650,400\n"
+              "Host2=two.example\n");
     ReadConfig();
-    mtxparam = 1; // toggled in the menu since the start
+    // Changed in the menu and by resizing since the start.
+    mtxparam = MCOM = MonNODES = MONColour = muionly = 1;
+    PortMask = 6;
+    MonPorts = 4;
     Bells = 0;
+    ChatMode = 1;
+    CurrentHost = 3;
+    width = 800;
+    height = 500;
+    copy_field(Host[0], HostSize, "one.example");
+    std::strcpy(Host[1], "not saved"); // another host's field comes from the file again
+    testing::internal::CaptureStdout();
     SaveHost(0);
-    EXPECT_EQ(mtxparam, 0);
-    EXPECT_EQ(Bells, 1);
-    EXPECT_NE(read_ini().find("MTX=0\n"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "10,20,650,400 10 20 650 400\n");
+    EXPECT_EQ(mtxparam, 1);
+    EXPECT_EQ(MCOM, 1);
+    EXPECT_EQ(MonNODES, 1);
+    EXPECT_EQ(MONColour, 1);
+    EXPECT_EQ(muionly, 1);
+    EXPECT_EQ(PortMask, 6);
+    EXPECT_EQ(MonPorts, 4);
+    EXPECT_EQ(Bells, 0);
+    EXPECT_EQ(ChatMode, 1);
+    EXPECT_EQ(CurrentHost, 3);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 500);
+    EXPECT_STREQ(Host[0], "one.example");
+    EXPECT_STREQ(Host[1], "two.example");
+    // Only the host's keys are written; the others wait for the exit-time save.
+    std::string saved = read_ini();
+    EXPECT_NE(saved.find("MTX=0\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Host1=one.example\n"), std::string::npos) << saved;
 }
 
 TEST_F(Settings, FileTheReaderCannotParseIsKeptAsACopyBeforeSaving) {

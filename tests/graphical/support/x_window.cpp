@@ -257,6 +257,12 @@ void click_at(const x_display& d, int x, int y) {
         d.name());
 }
 
+void double_click_at(const x_display& d, int x, int y, std::chrono::milliseconds gap) {
+    run_command({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click",
+                 "--repeat", "2", "--delay", std::to_string(gap.count()), "1"},
+                d.name());
+}
+
 void move_to(const x_display& d, int x, int y) {
     run_command({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}, d.name());
 }

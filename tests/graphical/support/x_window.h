@@ -63,6 +63,8 @@ class x_display {
 
 // Input as a person gives it, through xdotool on the display.
 void click_at(const x_display& d, int x, int y);
+// Two clicks `gap` apart at one place, as a quick double click.
+void double_click_at(const x_display& d, int x, int y, std::chrono::milliseconds gap);
 void move_to(const x_display& d, int x, int y);
 void type_text(const x_display& d, unsigned long win, const std::string& text);
 void press_key(const x_display& d, unsigned long win, const std::string& key);
