@@ -180,8 +180,10 @@ void append(pane p, WINDOW* win, held_text& held, const char* text, int32_t leng
         return;
     }
     draw_live(win, s, s + length, attribute);
-    wrefresh(win);
-    if (input_win) wrefresh(input_win);
+    // One update for both, so that the terminal cursor is never seen away from the input line.
+    wnoutrefresh(win);
+    if (input_win) wnoutrefresh(input_win);
+    doupdate();
 }
 
 // Draws one line's bytes from its start attribute; colour codes switch the

@@ -185,9 +185,11 @@ void draw_status() {
     wattr_on(status_win, pair_attr(PAIR_STATUS, true), nullptr);
     mvwaddnstr(status_win, 0, 0, line, COLS);
     wattr_off(status_win, pair_attr(PAIR_STATUS, true), nullptr);
-    wrefresh(status_win);
-    // Rewriting the clock moves the terminal cursor; put it back in the input line.
-    if (input_win) wrefresh(input_win);
+    // Rewriting the clock moves the terminal cursor: the status line and the
+    // input line go out in one update, so that the cursor stays in the input line.
+    wnoutrefresh(status_win);
+    if (input_win) wnoutrefresh(input_win);
+    doupdate();
 }
 
 void draw_input() {
