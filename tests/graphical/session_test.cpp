@@ -147,6 +147,9 @@ TEST_F(Session, TypedLineArrivesAsItsBytesAndOneCrAndShowsInTheOutputPane) {
     start();
     ASSERT_TRUE(connect_by_enter(*app, node));
     node.send("Welcome to the node\rlogin: ");
+    // The prompt must be taken in before the line is typed, as a person would see it first.
+    ASSERT_TRUE(wait_until(
+        [&] { return node.unacknowledged() == 0 && node.client_receive_queue() == 0; }));
     app->type_line("hello node");
     ASSERT_TRUE(node.wait_received("\r"));
     EXPECT_EQ(node.received(), "hello node\r");
