@@ -3,6 +3,7 @@
 // writers into real text buffers (without a display; the views are absent).
 #include "mixed_stream.h"
 #include "panes.h"
+#include "rate_reporter.h"
 #include "settings.h"
 #include "stream_split.h"
 #include "window.h"
@@ -100,28 +101,6 @@ void BM_graphical_panes_into_text_buffers(benchmark::State& state) {
     text = text2 = nullptr;
 }
 BENCHMARK(BM_graphical_panes_into_text_buffers)->Unit(benchmark::kMillisecond);
-
-class rate_reporter : public benchmark::ConsoleReporter {
-  public:
-    rate_reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-    // With repetitions, the median stands for the benchmark; the other
-    // aggregates are not rates.
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type == Run::RT_Aggregate && !median) continue;
-            const std::string& name = r.run_name.function_name;
-            if (!median && from_median.count(name)) continue;
-            auto it = r.counters.find("bytes_per_second");
-            if (it == r.counters.end()) continue;
-            rate[name] = it->second;
-            if (median) from_median.insert(name);
-        }
-    }
-    std::set<std::string> from_median;
-    std::map<std::string, double> rate;
-};
 
 } // namespace
 

@@ -3,11 +3,12 @@
 // on an 80x24 curses screen. A memchr scan over the same blocks is the
 // reference for what the machine can do at all.
 #include "client.h"
+#include "curses_pty.h"
 #include "demux.h"
 #include "mixed_stream.h"
 #include "panes.h"
 #include "ports.h"
-#include "curses_pty.h"
+#include "rate_reporter.h"
 #include "screen.h"
 
 #include <benchmark/benchmark.h>
@@ -153,29 +154,6 @@ void BM_data_path_live_80x24_held(benchmark::State& state) {
 }
 BENCHMARK(BM_data_path_live_80x24_held)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's throughput, so that the ratios can be printed at the end.
-class ratio_reporter : public benchmark::ConsoleReporter {
-  public:
-    ratio_reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-    // With repetitions, the median stands for the benchmark; the other
-    // aggregates are not rates.
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type == Run::RT_Aggregate && !median) continue;
-            const std::string& name = r.run_name.function_name;
-            if (!median && from_median.count(name)) continue;
-            auto it = r.counters.find("bytes_per_second");
-            if (it == r.counters.end()) continue;
-            rate[name] = it->second;
-            if (median) from_median.insert(name);
-        }
-    }
-    std::set<std::string> from_median;
-    std::map<std::string, double> rate;
-};
-
 double find(const std::map<std::string, double>& m, const char* name) {
     auto it = m.find(name);
     return it == m.end() ? 0 : it->second;
@@ -192,7 +170,7 @@ int main(int argc, char** argv) {
            "%zu monitor frames (%zu bytes, %zu NODES broadcasts)\n",
            STREAM_BYTES, BLOCK, st.session_lines, st.session_bytes, st.frames, st.frame_bytes,
            st.nodes_frames);
-    ratio_reporter reporter;
+    rate_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ref = find(reporter.rate, "BM_memchr_reference");
     const double bare = find(reporter.rate, "BM_data_path_no_windows");

@@ -1,5 +1,6 @@
 // dorlink at start reads its hosts from the settings file in HOME (or the
 // legacy host list), and the host editor writes the file that it reads back.
+#include "test_files.h"
 #include "tmux_screen.h"
 
 #include <gtest/gtest.h>
@@ -12,24 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::string s;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return "(missing)";
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    fclose(f);
-    return s;
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-}
 
 class Startup : public ::testing::Test {
   protected:

@@ -1,5 +1,6 @@
 // The settings file reader and writer and the legacy host list, each test in a
 // private home directory.
+#include "../support/test_files.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,24 +21,6 @@
 #include "ports.h"
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::string s;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return "(missing)";
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    fclose(f);
-    return s;
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-}
 
 std::vector<std::string> dir_entries(const std::string& dir) {
     std::vector<std::string> names;
