@@ -7,10 +7,24 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
 jobs=$(nproc)
 
+# Each test program once as a whole, all its tests in one process, as a
+# developer runs it under a debugger: a test that passes only in a fresh
+# process (as CTest runs each one) fails here.
+run_whole() {
+    find "$1" -maxdepth 3 -type f -perm -u+x -name '*_test' | sort |
+        xargs -r -P "$jobs" -I{} bash -c '
+            if ! timeout 1200 "$1" >"$1.whole.log" 2>&1; then
+                echo "FAILED run whole: $1 (see $1.whole.log)"
+                exit 1
+            fi' _ {}
+}
+
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+echo "== each test program run whole"
+run_whole build
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDORLINK_SANITIZE=ON >/dev/null
@@ -19,6 +33,10 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+echo "== each test program run whole, with the sanitizers"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_whole build-asan
 
 if [ -f fuzz/CMakeLists.txt ]; then
     echo "== fuzz targets, briefly, on the checked-in corpus"

@@ -315,6 +315,10 @@ void load_config() {
     fclose(f);
 }
 
+void config_reset() {
+    cfg_path[0] = '\0';
+}
+
 int format_config(char* buf, size_t size) {
     text_out out{buf, size, 0, false};
     if (size > 0) buf[0] = '\0';

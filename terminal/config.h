@@ -11,6 +11,8 @@ inline constexpr int CONFIG_TEXT_BYTES = 8192;
 
 // Reads the settings file, or the legacy host list when it cannot be opened. Shows nothing.
 void load_config();
+// Forgets the settings path, so that the next load or save forms it again from HOME.
+void config_reset();
 // Writes the whole settings file from the client state. Reports nothing.
 // The old file stays whole until the new one is complete.
 void save_config();

@@ -229,6 +229,13 @@ void send_trace_options() {
     if (n > 0) (void)send_all(sock, trace, n);
 }
 
+void connection_reset() {
+    if (sock >= 0) close(sock);
+    sock = -1;
+    connected = 0;
+    connect_time = 0;
+}
+
 void tcp_disconnect() {
     if (sock >= 0) {
         close(sock);

@@ -21,6 +21,9 @@ int tcp_send(const char* data, int len);
 void send_trace_options();
 // Closes the connection and resets every per-connection state.
 void tcp_disconnect();
+// Closes an open socket and puts the connection variables back to their
+// values at program start; draws nothing and leaves the other modules alone.
+void connection_reset();
 
 // The login line "user CR password CR ZAVDorlink CR"; returns its length.
 int format_login_line(char* buf, size_t size, const host_entry& h);

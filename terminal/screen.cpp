@@ -133,6 +133,10 @@ void create_windows() {
     doupdate();
 }
 
+void forget_windows() {
+    status_win = mon_win = sep_win = out_win = sep2_win = input_win = nullptr;
+}
+
 void fill_sep(WINDOW* win, const char* title) {
     if (!win) return;
     werase(win);

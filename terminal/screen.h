@@ -31,6 +31,10 @@ struct layout {
 
 void init_colors();
 void create_windows();
+// Forgets the six windows without deleting them. Deleting a curses screen
+// frees every window made on it, so once the screen is gone the handles must
+// be dropped, or the next create_windows would delete them a second time.
+void forget_windows();
 void fill_sep(WINDOW* win, const char* title);
 void draw_box(WINDOW* win);
 void draw_status();

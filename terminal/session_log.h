@@ -15,6 +15,7 @@ inline constexpr int LOG_NAME_BYTES = 4096;
 // working directory, readable and writable by its owner only; a file of the
 // same name is emptied. On failure nothing changes.
 void open_log(const char* stem);
+// Closes the log; with it the log is back to its state at program start.
 void close_log();
 // Writes bytes to the log while it is open, and flushes at once.
 void log_write(const void* data, size_t len);

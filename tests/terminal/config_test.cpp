@@ -1,5 +1,6 @@
 // The settings file reader and writer and the legacy host list, each test in a
 // private home directory.
+#include "../support/terminal_state.h"
 #include "../support/test_files.h"
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ class Settings : public ::testing::Test {
         setenv("HOME", home.c_str(), 1);
         settings = home + "/.ZAVDorlink.ini";
         legacy = home + "/.dorlinkrc";
-        cfg_path[0] = '\0'; // as at program start, also when the tests share a process
+        reset_all_terminal_state(); // also forgets the settings path formed by the last test
         startup_state();
     }
     void TearDown() override { remove_tree(home); }

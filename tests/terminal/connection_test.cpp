@@ -1,6 +1,7 @@
 // The node connection without a terminal: message formats, connecting to
 // loopback listeners of the test's own, the lines reported to the output pane,
 // the port-list wait, sending and disconnecting.
+#include "../support/terminal_state.h"
 #include "client.h"
 #include "connection.h"
 #include "demux.h"
@@ -129,15 +130,7 @@ bool is_blocking(int fd) {
 
 // Every test starts from the state of a freshly started client, also when
 // the tests run one after another in one process.
-class fresh_client : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        tcp_disconnect();
-        client_reset_state();
-        panes_reset();
-    }
-    void TearDown() override { tcp_disconnect(); }
-};
+using fresh_client = terminal_state_test;
 
 } // namespace
 

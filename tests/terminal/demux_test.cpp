@@ -1,5 +1,6 @@
 // The receive stream demultiplexer: session text, monitor frames, the
 // port-list frame, the port scan, the NODES filter and the session log.
+#include "../support/terminal_state.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,6 +21,8 @@ using namespace std::string_literals;
 const std::string FF = "\xff";
 const std::string FE = "\xfe";
 const std::string ESC = "\x1b";
+
+using Demux = terminal_state_test;
 
 void fresh_connection() {
     client_reset_state();
@@ -90,7 +93,7 @@ outcome run(const std::vector<std::string>& blocks) {
     return current_outcome();
 }
 
-TEST(Demux, PlainTextGoesToTheOutputPaneInOneRun) {
+TEST_F(Demux, PlainTextGoesToTheOutputPaneInOneRun) {
     fresh_connection();
     // One call: the colour code stays inside the run and the next line starts in its colour.
     const std::string text = "ab" + ESC + "\x1e" + "cd\nN} PORTS\n  3 Three\nef";
@@ -105,7 +108,7 @@ TEST(Demux, PlainTextGoesToTheOutputPaneInOneRun) {
     EXPECT_EQ(in_mon_frame, 0);
 }
 
-TEST(Demux, FramesAndText) {
+TEST_F(Demux, FramesAndText) {
     struct Case {
         const char* name;
         std::vector<std::string> blocks;
@@ -149,14 +152,14 @@ TEST(Demux, FramesAndText) {
     }
 }
 
-TEST(Demux, MonitorTextStartsInGreenAndSessionTextInWhite) {
+TEST_F(Demux, MonitorTextStartsInGreenAndSessionTextInWhite) {
     fresh_connection();
     feed({"s\n" + FF + "m\n" + FE});
     EXPECT_EQ(out_sbuf[0].attr, pair_attr(PAIR_WHITE));
     EXPECT_EQ(mon_sbuf[0].attr, pair_attr(PAIR_GREEN));
 }
 
-TEST(Demux, PortListFrameFillsThePortTable) {
+TEST_F(Demux, PortListFrameFillsThePortTable) {
     fresh_connection();
     feed({"Welcome\r\n" + FF + FF + "2|1 VHF Packet|2 HF"});
     EXPECT_EQ(ports_loaded, 1);
@@ -173,7 +176,7 @@ TEST(Demux, PortListFrameFillsThePortTable) {
     EXPECT_EQ(mon_text(), "");
 }
 
-TEST(Demux, LongFrameIsCutTo4095Bytes) {
+TEST_F(Demux, LongFrameIsCutTo4095Bytes) {
     // 5000 bytes in lines of 50, fewer than the pane's 500 lines.
     std::string content;
     for (int i = 0; content.size() < 5000; i++) {
@@ -208,7 +211,7 @@ TEST(Demux, LongFrameIsCutTo4095Bytes) {
     EXPECT_EQ(mon_text(), expected + "next");
 }
 
-TEST(Demux, NodesFilter) {
+TEST_F(Demux, NodesFilter) {
     struct Case {
         const char* name;
         std::vector<std::string> blocks;
@@ -236,7 +239,7 @@ TEST(Demux, NodesFilter) {
     }
 }
 
-TEST(Demux, PortScanOfFrames) {
+TEST_F(Demux, PortScanOfFrames) {
     struct Case {
         const char* name;
         std::vector<std::string> blocks;
@@ -269,7 +272,7 @@ TEST(Demux, PortScanOfFrames) {
     }
 }
 
-TEST(Demux, FramesWhileThePaneIsHiddenAreDiscarded) {
+TEST_F(Demux, FramesWhileThePaneIsHiddenAreDiscarded) {
     fresh_connection();
     feed({FF + "before\n" + FE});
     mon_visible = 0;
@@ -280,7 +283,7 @@ TEST(Demux, FramesWhileThePaneIsHiddenAreDiscarded) {
     EXPECT_EQ(mon_text(), "before\nafter\n");
 }
 
-TEST(Demux, ResetDiscardsAPartFrame) {
+TEST_F(Demux, ResetDiscardsAPartFrame) {
     fresh_connection();
     feed({FF + "part of a frame"});
     demux_reset();
@@ -325,7 +328,7 @@ std::vector<std::string> cut(const std::string& stream, const std::vector<size_t
     return blocks;
 }
 
-TEST(Demux, SameStreamCutAnywhereGivesTheSameResult) {
+TEST_F(Demux, SameStreamCutAnywhereGivesTheSameResult) {
     const std::string stream = mixed_stream();
     const outcome whole = run({stream});
     ASSERT_EQ(whole.seen, 0x13u);
@@ -359,7 +362,7 @@ TEST(Demux, SameStreamCutAnywhereGivesTheSameResult) {
     check(every);
 }
 
-TEST(Demux, CutsThatChangeTheResult) {
+TEST_F(Demux, CutsThatChangeTheResult) {
     // 0xFF 0xFF split: the second 0xFF starts a monitor frame, which runs to the next 0xFE.
     const outcome list = run({"ab" + FF + FF + "1|1 X"});
     EXPECT_EQ(list.names[0], "X");
@@ -388,7 +391,7 @@ std::string log_content(FILE* file) {
     return s;
 }
 
-TEST(Demux, EveryBlockIsLoggedWhole) {
+TEST_F(Demux, EveryBlockIsLoggedWhole) {
     fresh_connection();
     FILE* file = tmpfile();
     ASSERT_NE(file, nullptr);

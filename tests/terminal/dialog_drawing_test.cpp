@@ -1,5 +1,6 @@
 // What the menu and the dialogs draw into their windows, cell by cell, on a
 // curses screen of a fixed size.
+#include "../support/terminal_state.h"
 #include "../support/curses_pty.h"
 #include "client.h"
 #include "connection.h"
@@ -47,16 +48,16 @@ void set_host(int i, const char* host, const char* port, const char* user, const
     strcpy(hosts[i].path, name);
 }
 
-class DialogDrawing : public testing::Test {
+class DialogDrawing : public terminal_state_test {
   protected:
     void SetUp() override {
+        terminal_state_test::SetUp();
         ASSERT_TRUE(pty.ok());
-        client_reset_state();
-        ports_set_default_names();
-        port_seen = 0;
-        connected = 0;
     }
-    void TearDown() override { close_dialog(win); }
+    void TearDown() override {
+        close_dialog(win);
+        terminal_state_test::TearDown();
+    }
     // A dialog window of rows x cols placed on this screen as the program places it.
     void open(int rows, int cols) {
         win = open_dialog(place_dialog(rows, cols, LINES, COLS));

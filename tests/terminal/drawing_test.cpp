@@ -1,5 +1,6 @@
 // What the screen's windows hold after drawing: layout, separators, status
 // line, input area, frames and the scroll keys, read back cell by cell.
+#include "../support/terminal_state.h"
 #include "../support/curses_pty.h"
 #include "client.h"
 #include "connection.h"
@@ -29,7 +30,7 @@ void type(const std::string& s) {
 }
 
 // A screen of the given size with the colour pairs and the windows made.
-class Screen : public testing::Test {
+class Screen : public terminal_state_test {
   protected:
     void make(int rows, int cols, bool mon = true) {
         pty = std::make_unique<curses_pty>(rows, cols);
@@ -74,6 +75,8 @@ void expect_separator(WINDOW* win, const std::string& title, int x) {
         }
     }
 }
+
+using StatusText = terminal_state_test;
 
 } // namespace
 
@@ -142,7 +145,7 @@ TEST_F(Screen, StatusLineConnectedIsCutAtTheRightEdge) {
     EXPECT_EQ(row_text(status_win, 0), " Dorlink v0.0.52 | GB7XYZ | 62:05 | Mon:");
 }
 
-TEST(StatusText, ClockAndMarks) {
+TEST_F(StatusText, ClockAndMarks) {
     struct Case {
         const char* name;
         long seconds;

@@ -1,5 +1,6 @@
 // Live drawing held back while the node's stream is read, and done at once:
 // the screen must end up as drawing each piece at once would have left it.
+#include "../support/terminal_state.h"
 #include "../support/curses_pty.h"
 #include "client.h"
 #include "panes.h"
@@ -38,22 +39,20 @@ window_image image(WINDOW* win) {
     return im;
 }
 
-class HeldDrawing : public testing::Test {
+class HeldDrawing : public terminal_state_test {
   protected:
     void SetUp() override {
+        terminal_state_test::SetUp();
         ASSERT_TRUE(pty.ok());
         start_color();
         // Distinct colours, so that a cell drawn in the wrong pair shows.
         for (short p = 1; p <= 9; p++) init_pair(p, static_cast<short>(p % 8), COLOR_BLACK);
         out_win = newwin(10, COLS, 1, 0);
         scrollok(out_win, TRUE);
-        panes_reset();
-        client_reset_state();
     }
     void TearDown() override {
-        panes_reset();
         if (out_win) delwin(out_win);
-        out_win = nullptr;
+        terminal_state_test::TearDown();
     }
     void start_again() {
         panes_reset();

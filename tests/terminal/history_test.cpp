@@ -1,4 +1,5 @@
 // The input line and its history, without a terminal.
+#include "../support/terminal_state.h"
 #include "input.h"
 #include "main_loop.h"
 #include "panes.h"
@@ -28,9 +29,12 @@ std::string out_line(int i) {
     return std::string(l.text, static_cast<size_t>(l.len));
 }
 
+using InputLine = terminal_state_test;
+using History = terminal_state_test;
+
 } // namespace
 
-TEST(InputLine, TypingAndBackspace) {
+TEST_F(InputLine, TypingAndBackspace) {
     type("abc");
     EXPECT_EQ(line(), "abc");
     for (int key : {8, 127, KEY_BACKSPACE}) {
@@ -46,12 +50,12 @@ TEST(InputLine, TypingAndBackspace) {
     EXPECT_EQ(input_len, 1);
 }
 
-TEST(InputLine, HoldsAtMost511Characters) {
+TEST_F(InputLine, HoldsAtMost511Characters) {
     type(std::string(600, 'a'));
     EXPECT_EQ(input_len, 511);
 }
 
-TEST(InputLine, KeysOutsideTheTableChangeNothing) {
+TEST_F(InputLine, KeysOutsideTheTableChangeNothing) {
     type("ab");
     for (int key :
          {int{'\t'}, 27, 0, 2, 31, KEY_LEFT, KEY_RIGHT, KEY_DC, KEY_IC, KEY_F(1), 256, -1}) {
@@ -63,7 +67,7 @@ TEST(InputLine, KeysOutsideTheTableChangeNothing) {
     EXPECT_EQ(out_sbuf_count, 0);
 }
 
-TEST(InputLine, EnterOnAnEmptyLineDoesNothing) {
+TEST_F(InputLine, EnterOnAnEmptyLineDoesNothing) {
     handle_key('\r');
     handle_key(KEY_ENTER);
     EXPECT_EQ(hist_count, 0);
@@ -71,7 +75,7 @@ TEST(InputLine, EnterOnAnEmptyLineDoesNothing) {
     EXPECT_EQ(out_part_len, 0);
 }
 
-TEST(InputLine, EnterWhileNotConnectedStoresAndSays) {
+TEST_F(InputLine, EnterWhileNotConnectedStoresAndSays) {
     enter("abc");
     EXPECT_EQ(input_len, 0);
     EXPECT_EQ(hist_count, 1);
@@ -82,7 +86,7 @@ TEST(InputLine, EnterWhileNotConnectedStoresAndSays) {
     EXPECT_EQ(line(), "abc");
 }
 
-TEST(History, UpAndDownWithAnEmptyHistoryChangeNothing) {
+TEST_F(History, UpAndDownWithAnEmptyHistoryChangeNothing) {
     type("x");
     handle_key(KEY_UP);
     handle_key(KEY_DOWN);
@@ -90,7 +94,7 @@ TEST(History, UpAndDownWithAnEmptyHistoryChangeNothing) {
     EXPECT_EQ(hist_pos, -1);
 }
 
-TEST(History, BrowsingBringsBackTheLineBeingTyped) {
+TEST_F(History, BrowsingBringsBackTheLineBeingTyped) {
     enter("first");
     enter("second");
     type("x");
@@ -105,7 +109,7 @@ TEST(History, BrowsingBringsBackTheLineBeingTyped) {
     EXPECT_EQ(line(), "x");
 }
 
-TEST(History, UpStopsAtTheOldestLine) {
+TEST_F(History, UpStopsAtTheOldestLine) {
     enter("one");
     enter("two");
     enter("three");
@@ -117,7 +121,7 @@ TEST(History, UpStopsAtTheOldestLine) {
     EXPECT_EQ(hist_pos, 2);
 }
 
-TEST(History, EditingARecalledLineLeavesTheHistoryAlone) {
+TEST_F(History, EditingARecalledLineLeavesTheHistoryAlone) {
     enter("one");
     enter("two");
     handle_key(KEY_UP);
@@ -135,7 +139,7 @@ TEST(History, EditingARecalledLineLeavesTheHistoryAlone) {
     EXPECT_EQ(hist_count, 3);
 }
 
-TEST(History, RepeatsAreStoredAndTheRingKeeps100) {
+TEST_F(History, RepeatsAreStoredAndTheRingKeeps100) {
     enter("same");
     enter("same");
     EXPECT_EQ(hist_count, 2);
@@ -149,7 +153,7 @@ TEST(History, RepeatsAreStoredAndTheRingKeeps100) {
     EXPECT_EQ(line(), "line 3");
 }
 
-TEST(History, A511CharacterLineComesBackWhole) {
+TEST_F(History, A511CharacterLineComesBackWhole) {
     enter(std::string(511, 'z'));
     handle_key(KEY_UP);
     EXPECT_EQ(line(), std::string(511, 'z'));

@@ -1,4 +1,5 @@
 // The host editor's key handling over the host table, key by key.
+#include "../support/terminal_state.h"
 #include "client.h"
 #include "connection.h"
 #include "host_editor.h"
@@ -38,14 +39,8 @@ void type(host_editor_state& st, const std::string& text) {
     for (char c : text) press(st, static_cast<unsigned char>(c));
 }
 
-class HostEditor : public ::testing::Test {
+class HostEditor : public terminal_state_test {
   protected:
-    void SetUp() override {
-        client_reset_state();
-        connected = 0;
-        sock = -1;
-    }
-    void TearDown() override { connected = 0; }
     host_editor_state st{};
 };
 

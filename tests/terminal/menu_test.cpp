@@ -1,4 +1,5 @@
 // The Ctrl+A menu's keys, the host picker's lines, width and keys, and where dialogs stand.
+#include "../support/terminal_state.h"
 #include "client.h"
 #include "dialog.h"
 #include "menu.h"
@@ -42,10 +43,7 @@ TEST(MenuKeys, LettersInEitherCaseOtherKeysNothing) {
     }
 }
 
-class Picker : public ::testing::Test {
-  protected:
-    void SetUp() override { client_reset_state(); }
-};
+using Picker = terminal_state_test;
 
 TEST_F(Picker, LinesNameHostAndPort) {
     set_host(0, "node.example", "23", "Home");

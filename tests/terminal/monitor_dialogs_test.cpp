@@ -1,5 +1,6 @@
 // Monitor Options and Port Selection: keys, the settings they flip, and what
 // a toggle sends to the node while a socket is open.
+#include "../support/terminal_state.h"
 #include "client.h"
 #include "connection.h"
 #include "monitor_dialogs.h"
@@ -14,19 +15,11 @@
 
 namespace {
 
-class MonitorDialogs : public ::testing::Test {
+class MonitorDialogs : public terminal_state_test {
   protected:
-    void SetUp() override {
-        client_reset_state();
-        ports_set_default_names();
-        port_seen = 0;
-        sock = -1;
-        connected = 0;
-    }
     void TearDown() override {
-        if (sock >= 0) close(sock);
         if (peer >= 0) close(peer);
-        sock = -1;
+        terminal_state_test::TearDown(); // closes sock
     }
     // Stands in for the node: sock is one end of a socket pair, peer the other.
     void open_socket() {

@@ -1,4 +1,5 @@
 // What the panes draw into their curses windows, live and from the ring.
+#include "../support/terminal_state.h"
 #include "../support/curses_pty.h"
 #include "panes.h"
 #include "screen.h"
@@ -15,7 +16,7 @@ void out(std::string_view s, attr_t a = pair_attr(PAIR_WHITE)) {
 }
 
 // A 24x80 screen with an output window of `rows` rows.
-class PaneDrawing : public testing::Test {
+class PaneDrawing : public terminal_state_test {
   protected:
     void make(int rows) {
         ASSERT_TRUE(pty.ok());
@@ -26,6 +27,8 @@ class PaneDrawing : public testing::Test {
     }
     curses_pty pty{24, 80};
 };
+
+using PaneWithoutWindow = terminal_state_test;
 
 } // namespace
 
@@ -165,7 +168,7 @@ TEST_F(PaneDrawing, EmptyRingRedrawsAnEmptyWindow) {
     EXPECT_EQ(row_text(out_win, 0), "");
 }
 
-TEST(PaneWithoutWindow, StoresButDoesNotDraw) {
+TEST_F(PaneWithoutWindow, StoresButDoesNotDraw) {
     // No screen at all: every drawing call must be skipped.
     out("stored\n");
     scrl_redraw_out();

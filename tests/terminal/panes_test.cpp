@@ -1,4 +1,5 @@
 // Pane storage without a terminal: line assembly, colour codes, the ring.
+#include "../support/terminal_state.h"
 #include "client.h"
 #include "panes.h"
 
@@ -26,9 +27,13 @@ std::string partial() {
     return std::string(out_part, static_cast<size_t>(out_part_len));
 }
 
+using ColourCodes = terminal_state_test;
+using PaneStorage = terminal_state_test;
+using RedrawRange = terminal_state_test;
+
 } // namespace
 
-TEST(ColourCodes, EachBandMapsToItsAttribute) {
+TEST_F(ColourCodes, EachBandMapsToItsAttribute) {
     struct Case {
         int b;
         attr_t expect;
@@ -48,7 +53,7 @@ TEST(ColourCodes, EachBandMapsToItsAttribute) {
     }
 }
 
-TEST(PaneStorage, CrLfEndsTwoLinesTheSecondEmpty) {
+TEST_F(PaneStorage, CrLfEndsTwoLinesTheSecondEmpty) {
     out("abc\r\ndef");
     ASSERT_EQ(out_sbuf_count, 2);
     EXPECT_EQ(text_of(out_line(0)), "abc");
@@ -56,7 +61,7 @@ TEST(PaneStorage, CrLfEndsTwoLinesTheSecondEmpty) {
     EXPECT_EQ(partial(), "def");
 }
 
-TEST(PaneStorage, EscAsLastByteIsLostAndTheNextByteIsText) {
+TEST_F(PaneStorage, EscAsLastByteIsLostAndTheNextByteIsText) {
     const attr_t start = pair_attr(PAIR_YELLOW);
     out("ab\x1b", start);
     EXPECT_EQ(partial(), "ab");
@@ -66,14 +71,14 @@ TEST(PaneStorage, EscAsLastByteIsLostAndTheNextByteIsText) {
     EXPECT_EQ(text_of(out_line(0)), "abx");
 }
 
-TEST(PaneStorage, EscThenCrIsAColourCodeNotALineEnd) {
+TEST_F(PaneStorage, EscThenCrIsAColourCodeNotALineEnd) {
     out(std::string_view("a\x1b\rb", 4));
     EXPECT_EQ(out_sbuf_count, 0);
     EXPECT_EQ(partial(), std::string("a\x1b\rb", 4));
     EXPECT_EQ(out_part_cur, pair_attr(PAIR_CYAN));
 }
 
-TEST(PaneStorage, ControlBytesDelAndHighBytesAreDropped) {
+TEST_F(PaneStorage, ControlBytesDelAndHighBytesAreDropped) {
     out(std::string_view("a\tb\ac\x7f"
                          "d\x80\xc3\xa9\xff"
                          "e\n"));
@@ -81,14 +86,14 @@ TEST(PaneStorage, ControlBytesDelAndHighBytesAreDropped) {
     EXPECT_EQ(text_of(out_line(0)), "abcde");
 }
 
-TEST(PaneStorage, OverlongLineIsCutTo511Bytes) {
+TEST_F(PaneStorage, OverlongLineIsCutTo511Bytes) {
     out(std::string(600, 'x') + "\n");
     ASSERT_EQ(out_sbuf_count, 1);
     EXPECT_EQ(out_line(0).len, 511);
     EXPECT_EQ(text_of(out_line(0)), std::string(511, 'x'));
 }
 
-TEST(PaneStorage, ColourCodeIsStoredOnlyWhileBothBytesFit) {
+TEST_F(PaneStorage, ColourCodeIsStoredOnlyWhileBothBytesFit) {
     struct Case {
         int before;  // printable bytes already in the partial line
         bool stored; // whether ESC and its index byte enter the line
@@ -110,7 +115,7 @@ TEST(PaneStorage, ColourCodeIsStoredOnlyWhileBothBytesFit) {
     }
 }
 
-TEST(PaneStorage, RingKeepsTheNewest500Lines) {
+TEST_F(PaneStorage, RingKeepsTheNewest500Lines) {
     for (int i = 1; i <= 501; i++) out("line " + std::to_string(i) + "\n");
     EXPECT_EQ(out_sbuf_count, 500);
     EXPECT_EQ(out_sbuf_head, 1);
@@ -118,7 +123,7 @@ TEST(PaneStorage, RingKeepsTheNewest500Lines) {
     EXPECT_EQ(text_of(out_line(499)), "line 501");
 }
 
-TEST(PaneStorage, LineStartAttributeFollowsColourCodesWithinACall) {
+TEST_F(PaneStorage, LineStartAttributeFollowsColourCodesWithinACall) {
     // A line that begins after a colour code in the same call starts in that
     // code's attribute; a line begun at the start of a call in the call's.
     out(std::string_view("one\x1b\x0e\ntwo\n", 10), pair_attr(PAIR_YELLOW));
@@ -129,7 +134,7 @@ TEST(PaneStorage, LineStartAttributeFollowsColourCodesWithinACall) {
     EXPECT_EQ(out_line(2).attr, pair_attr(PAIR_CYAN, true));
 }
 
-TEST(PaneStorage, PartialLineKeepsTheAttributeItBeganIn) {
+TEST_F(PaneStorage, PartialLineKeepsTheAttributeItBeganIn) {
     out("abc", pair_attr(PAIR_RED));
     out("def\n", pair_attr(PAIR_GREEN));
     ASSERT_EQ(out_sbuf_count, 1);
@@ -137,7 +142,7 @@ TEST(PaneStorage, PartialLineKeepsTheAttributeItBeganIn) {
     EXPECT_EQ(out_line(0).attr, pair_attr(PAIR_RED));
 }
 
-TEST(PaneStorage, EmptyCallChangesNothing) {
+TEST_F(PaneStorage, EmptyCallChangesNothing) {
     out("ab", pair_attr(PAIR_RED));
     append_out("zz", 0, pair_attr(PAIR_GREEN));
     append_out("zz", -5, pair_attr(PAIR_GREEN));
@@ -145,7 +150,7 @@ TEST(PaneStorage, EmptyCallChangesNothing) {
     EXPECT_EQ(partial(), "ab");
 }
 
-TEST(PaneStorage, TextIsStoredWhileScrolledBack) {
+TEST_F(PaneStorage, TextIsStoredWhileScrolledBack) {
     out("a\n");
     out_scroll = 1;
     out("b\nc\n");
@@ -153,7 +158,7 @@ TEST(PaneStorage, TextIsStoredWhileScrolledBack) {
     EXPECT_EQ(out_scroll, 1);
 }
 
-TEST(PaneStorage, HiddenMonitorPaneStoresNothing) {
+TEST_F(PaneStorage, HiddenMonitorPaneStoresNothing) {
     append_mon("one\n", 4, pair_attr(PAIR_GREEN));
     mon_visible = 0;
     append_mon("hidden\npart", 11, pair_attr(PAIR_GREEN));
@@ -166,7 +171,7 @@ TEST(PaneStorage, HiddenMonitorPaneStoresNothing) {
     EXPECT_EQ(out_sbuf_count, 0);
 }
 
-TEST(RedrawRange, SelectsLinesByCountEndingAtTheOffset) {
+TEST_F(RedrawRange, SelectsLinesByCountEndingAtTheOffset) {
     struct Case {
         int count, rows, scroll, first, last;
     };

@@ -1,4 +1,5 @@
 // The port table: the port-list payload parser and the PORTS-listing watcher.
+#include "../support/terminal_state.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,10 @@ namespace {
 
 using namespace std::string_literals;
 using Names = std::map<int, std::string>; // port number -> name, for ports not at their default
+
+using PortList = terminal_state_test;
+using PortListing = terminal_state_test;
+using PortTable = terminal_state_test;
 
 void fresh_table() {
     ports_reset();
@@ -39,7 +44,7 @@ void feed(std::string_view text) {
     for (char c : text) feed_session_byte(static_cast<unsigned char>(c));
 }
 
-TEST(PortTable, StartsWithDefaultNamesAndNothingSeen) {
+TEST_F(PortTable, StartsWithDefaultNamesAndNothingSeen) {
     fresh_table();
     expect_names({});
     EXPECT_EQ(port_seen, 0u);
@@ -53,7 +58,7 @@ TEST(PortTable, StartsWithDefaultNamesAndNothingSeen) {
     EXPECT_EQ(port_seen, 0x80000001u);
 }
 
-TEST(PortList, PayloadsFillTheTable) {
+TEST_F(PortList, PayloadsFillTheTable) {
     struct Case {
         const char* name;
         std::string payload;
@@ -96,7 +101,7 @@ TEST(PortList, PayloadsFillTheTable) {
     }
 }
 
-TEST(PortList, OnlyAddsToWhatIsKnown) {
+TEST_F(PortList, OnlyAddsToWhatIsKnown) {
     fresh_table();
     parse("2|1 A|2 B");
     parse("1|2 C");
@@ -105,7 +110,7 @@ TEST(PortList, OnlyAddsToWhatIsKnown) {
 }
 
 // Listings as the node prints them, line by line; the table after the whole text.
-TEST(PortListing, SessionTextFillsTheTable) {
+TEST_F(PortListing, SessionTextFillsTheTable) {
     struct Case {
         const char* name;
         std::string text;
@@ -192,7 +197,7 @@ TEST(PortListing, SessionTextFillsTheTable) {
     }
 }
 
-TEST(PortListing, LongLinesAreCutTo255Bytes) {
+TEST_F(PortListing, LongLinesAreCutTo255Bytes) {
     fresh_table();
     feed("N} PORTS\n  6 ");
     feed(std::string(400, 'y'));
@@ -208,7 +213,7 @@ TEST(PortListing, LongLinesAreCutTo255Bytes) {
     EXPECT_EQ(port_seen, 0u);
 }
 
-TEST(PortListing, ResetInTheMiddleOfAListing) {
+TEST_F(PortListing, ResetInTheMiddleOfAListing) {
     fresh_table();
     feed("N} PORTS\n  4 D\n  5 E");
     parse("1|9 I");

@@ -1,4 +1,5 @@
 // The session log: its file name, its mode, and the bytes written to it.
+#include "../support/terminal_state.h"
 #include "client.h"
 #include "connection.h"
 #include "panes.h"
@@ -73,19 +74,18 @@ TEST(LogStem, HostAndPortCutTo119) {
 }
 
 // Runs each test in a fresh, empty working directory.
-class SessionLog : public ::testing::Test {
+class SessionLog : public terminal_state_test {
   protected:
     void SetUp() override {
+        terminal_state_test::SetUp();
         ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
         char tmpl[] = "/tmp/dorlink-log-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        client_reset_state();
-        connected = 0;
     }
     void TearDown() override {
-        close_log();
+        terminal_state_test::TearDown(); // closes the log
         for (const std::string& f : files()) unlink((dir + "/" + f).c_str());
         EXPECT_EQ(chdir(old_cwd), 0);
         rmdir(dir.c_str());

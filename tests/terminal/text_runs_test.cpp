@@ -1,5 +1,6 @@
 // The receive path takes whole runs of text at a time; these tests hold it to
 // what taking the same bytes one at a time gives, on hostile random input.
+#include "../support/terminal_state.h"
 #include "byte_scan.h"
 #include "client.h"
 #include "panes.h"
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using TextRuns = terminal_state_test;
 
 struct rng {
     uint64_t s;
@@ -87,7 +90,7 @@ struct model_pane {
 
 } // namespace
 
-TEST(TextRuns, RunEndIsTheFirstByteOutsideTheRange) {
+TEST_F(TextRuns, RunEndIsTheFirstByteOutsideTheRange) {
     // Every byte value at every position of buffers up to 40 bytes long,
     // so that each of the wide steps and the tail are crossed.
     unsigned char buf[40];
@@ -107,7 +110,7 @@ TEST(TextRuns, RunEndIsTheFirstByteOutsideTheRange) {
     }
 }
 
-TEST(TextRuns, CopiedRunStopsAtItsEndAndAtTheRoom) {
+TEST_F(TextRuns, CopiedRunStopsAtItsEndAndAtTheRoom) {
     unsigned char src[64];
     for (int i = 0; i < 64; i++) src[i] = static_cast<unsigned char>('A' + i % 26);
     src[37] = '\r';
@@ -124,7 +127,7 @@ TEST(TextRuns, CopiedRunStopsAtItsEndAndAtTheRoom) {
     }
 }
 
-TEST(TextRuns, PaneStorageMatchesTakingOneByteAtATime) {
+TEST_F(TextRuns, PaneStorageMatchesTakingOneByteAtATime) {
     panes_reset();
     client_reset_state();
     model_pane model;
@@ -178,7 +181,7 @@ watcher_state watcher() {
 
 } // namespace
 
-TEST(TextRuns, ListingWatcherTakesRunsAsItTakesSingleBytes) {
+TEST_F(TextRuns, ListingWatcherTakesRunsAsItTakesSingleBytes) {
     rng r{11};
     const std::vector<unsigned char> bytes = hostile_bytes(r, 200000);
     // One byte at a time, remembering the state after each piece of the split below.
