@@ -2,6 +2,7 @@
 #include "connection.h"
 
 #include "client.h"
+#include "colours.h"
 #include "demux.h"
 #include "panes.h"
 #include "ports.h"
@@ -44,10 +45,6 @@ int64_t now_us() {
 bool readable_now(int fd) {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
-}
-
-void report(const char* text, attr_t attribute) {
-    append_out(text, static_cast<int32_t>(strlen(text)), attribute);
 }
 
 // Writes all len bytes to the socket. The program installs no signal
@@ -182,19 +179,19 @@ void do_connect(int index) {
     const host_entry& h = hosts[index];
     char line[256];
     snprintf(line, sizeof line, "Connecting to %s:%s...\n", h.host, h.port);
-    report(line, pair_attr(PAIR_YELLOW));
+    out_notice(line, pair_attr(PAIR_YELLOW));
 
     sock = tcp_connect(h.host, h.port);
     if (sock < 0) {
         sock = -1;
-        report("Connection failed.\n", pair_attr(PAIR_RED));
+        out_notice("Connection failed.\n", pair_attr(PAIR_RED));
         return;
     }
     current_host = index;
     connected = 1;
     connect_time = time(nullptr);
     snprintf(line, sizeof line, "Connected to %s\n", h.path);
-    report(line, pair_attr(PAIR_GREEN, true));
+    out_notice(line, pair_attr(PAIR_GREEN, true));
 
     // The login line carries the password and goes straight to the socket,
     // never through tcp_send and so never into the session log.
@@ -203,9 +200,9 @@ void do_connect(int index) {
         int n = format_login_line(login, sizeof login, h);
         if (n > 0) (void)send_all(sock, login, n);
         snprintf(line, sizeof line, "[Auto-login: %s]\n", h.username);
-        report(line, pair_attr(PAIR_YELLOW));
+        out_notice(line, pair_attr(PAIR_YELLOW));
     } else {
-        report("[No credentials - manual login required]\n", pair_attr(PAIR_YELLOW));
+        out_notice("[No credentials - manual login required]\n", pair_attr(PAIR_YELLOW));
     }
 
     char trace[TRACE_BYTES];

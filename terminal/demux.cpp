@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "client.h"
+#include "colours.h"
 #include "panes.h"
 #include "ports.h"
 #include "session_log.h"

@@ -1,8 +1,8 @@
 // Helpers shared by the Ctrl+A menu and the dialogs.
 #include "dialog.h"
 
+#include "colours.h"
 #include "main_loop.h"
-#include "panes.h"
 
 #include <algorithm>
 

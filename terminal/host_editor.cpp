@@ -2,10 +2,10 @@
 #include "host_editor.h"
 
 #include "client.h"
+#include "colours.h"
 #include "config.h"
 #include "connection.h"
 #include "dialog.h"
-#include "panes.h"
 #include "screen.h"
 #include "text.h"
 

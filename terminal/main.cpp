@@ -1,6 +1,7 @@
 // dorlink: a full-screen client for the TCP terminal port of a packet-radio node.
 #include "client.h"
 #include "cmdline.h"
+#include "colours.h"
 #include "config.h"
 #include "connection.h"
 #include "main_loop.h"
@@ -13,12 +14,6 @@
 #include <curses.h>
 
 namespace {
-
-void append_text(const char* text, attr_t attr) {
-    int32_t n = 0;
-    while (text[n]) n++;
-    append_out(text, n, attr);
-}
 
 // Curses in cbreak mode without echo; keys decoded and read without waiting.
 void start_screen() {
@@ -39,12 +34,12 @@ void start_screen() {
 void greet() {
     char line[128];
     snprintf(line, sizeof line, "Dorlink v%s - Ctrl+A opens the menu\n", DORLINK_VERSION);
-    append_text(line, pair_attr(PAIR_CYAN, true));
+    out_notice(line, pair_attr(PAIR_CYAN, true));
     if (num_hosts <= 0) {
-        append_text("No hosts configured. Ctrl+A then O to edit config.\n", pair_attr(PAIR_YELLOW));
+        out_notice("No hosts configured. Ctrl+A then O to edit config.\n", pair_attr(PAIR_YELLOW));
     } else {
         snprintf(line, sizeof line, "Loaded %d host(s). Ctrl+A then C to connect.\n", num_hosts);
-        append_text(line, pair_attr(PAIR_WHITE));
+        out_notice(line, pair_attr(PAIR_WHITE));
     }
 }
 

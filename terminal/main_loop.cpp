@@ -2,6 +2,7 @@
 #include "main_loop.h"
 
 #include "client.h"
+#include "colours.h"
 #include "connection.h"
 #include "demux.h"
 #include "input.h"
@@ -31,12 +32,6 @@ bool is_scroll_key(int key) {
     return key == KEY_PPAGE || key == KEY_NPAGE || key == KEY_HOME || key == KEY_END;
 }
 
-void append_text(const char* text, attr_t attr) {
-    int32_t n = 0;
-    while (text[n]) n++;
-    append_out(text, n, attr);
-}
-
 // Stores the line in the history and sends it with a carriage return, or
 // says that there is no connection to send it on.
 void enter_line() {
@@ -49,7 +44,7 @@ void enter_line() {
         if (n >= static_cast<int>(sizeof echo_buf)) n = sizeof echo_buf - 1;
         append_out(echo_buf, n, pair_attr(PAIR_CYAN, true));
     } else {
-        append_text(NOT_CONNECTED, pair_attr(PAIR_YELLOW));
+        out_notice(NOT_CONNECTED, pair_attr(PAIR_YELLOW));
     }
     input_len = 0;
 }
@@ -121,7 +116,7 @@ void read_socket() {
         panes_flush();
         // Nothing there after all, or a signal came first: try again next cycle.
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-        append_text(SERVER_CLOSED, pair_attr(PAIR_RED));
+        out_notice(SERVER_CLOSED, pair_attr(PAIR_RED));
         tcp_disconnect();
         return;
     }

@@ -2,6 +2,7 @@
 #include "menu.h"
 
 #include "client.h"
+#include "colours.h"
 #include "connection.h"
 #include "dialog.h"
 #include "host_editor.h"
@@ -182,8 +183,7 @@ void menu_connect() {
 void menu_disconnect() {
     if (!connected) return;
     tcp_disconnect();
-    static constexpr char text[] = "*** Disconnected\n";
-    append_out(text, static_cast<int32_t>(sizeof text - 1), pair_attr(PAIR_RED));
+    out_notice("*** Disconnected\n", pair_attr(PAIR_RED));
 }
 
 void show_help() {

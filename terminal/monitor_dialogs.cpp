@@ -5,7 +5,6 @@
 #include "client.h"
 #include "connection.h"
 #include "dialog.h"
-#include "panes.h"
 #include "ports.h"
 #include "screen.h"
 

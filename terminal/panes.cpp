@@ -4,6 +4,7 @@
 
 #include "byte_scan.h"
 #include "client.h"
+#include "colours.h"
 #include "screen.h"
 
 #include <cstring>
@@ -285,6 +286,10 @@ void append_mon(const char* text, int32_t length, attr_t attribute) {
     append(mon_pane(), mon_win, mon_held, text, length, attribute);
 }
 
+void out_notice(std::string_view text, attr_t attribute) {
+    append_out(text.data(), static_cast<int32_t>(text.size()), attribute);
+}
+
 void scrl_redraw_out() {
     redraw(out_win, out_pane());
 }
@@ -298,12 +303,6 @@ redraw_range scrl_line_range(int32_t count, int32_t rows, int32_t scroll) {
     int32_t first = last - rows + 1;
     if (first < 0) first = 0;
     return {first, last};
-}
-
-void scrl_draw_window(WINDOW* win, const sbuf_line* ring, int32_t count, int32_t head,
-                      int32_t scroll) {
-    if (!win) return;
-    draw_ring(win, ring, count, head, scroll, nullptr, 0, 0);
 }
 
 void panes_hold() {

@@ -4,26 +4,10 @@
 
 #include <cstdint>
 #include <curses.h>
+#include <string_view>
 
 inline constexpr int PANE_LINES = 500;
 inline constexpr int LINE_BYTES = 512; // a stored or partial line holds at most 511 bytes
-
-// Colour pairs; an attribute is one of them, optionally with A_BOLD.
-enum : short {
-    PAIR_WHITE = 1,
-    PAIR_RED = 2,
-    PAIR_GREEN = 3,
-    PAIR_YELLOW = 4,
-    PAIR_CYAN = 5,
-    PAIR_MAGENTA = 6,
-    PAIR_STATUS = 7, // black on cyan
-    PAIR_INPUT = 8,  // black on white
-    PAIR_SEP = 9,    // cyan on black
-};
-
-constexpr attr_t pair_attr(short pair, bool bold = false) {
-    return static_cast<attr_t>(COLOR_PAIR(pair)) | (bold ? A_BOLD : A_NORMAL);
-}
 
 // One complete line of a ring: printable bytes and colour codes as received.
 struct sbuf_line {
@@ -55,10 +39,11 @@ extern int32_t mon_scroll;
 
 void append_out(const char* text, int32_t length, attr_t attribute);
 void append_mon(const char* text, int32_t length, attr_t attribute);
+// Appends a notice of the program's own (a line or more, with its line end)
+// to the output pane in one colour.
+void out_notice(std::string_view text, attr_t attribute);
 void scrl_redraw_out();
 void scrl_redraw_mon();
-void scrl_draw_window(WINDOW* win, const sbuf_line* ring, int32_t count, int32_t head,
-                      int32_t scroll);
 
 // Lines drawn by a redraw of a window of rows rows at offset scroll over a ring
 // of count lines, numbered from 0 (the oldest); first > last when none.

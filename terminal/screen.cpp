@@ -166,16 +166,17 @@ void draw_box(WINDOW* win) {
     wborder_set(win, &side, &side, &flat, &flat, &tl, &tr, &bl, &br);
 }
 
-int format_status(char* buf, size_t size, time_t now) {
-    const char* mon = mon_visible ? "ON" : "OFF";
-    if (connected && current_host >= 0 && current_host < MAX_HOSTS) {
+int format_status(char* buf, size_t size, time_t now, const char* connected_to,
+                  time_t connected_since, bool mon_shown, bool log_on) {
+    const char* mon = mon_shown ? "ON" : "OFF";
+    if (connected_to) {
         // Whole seconds as a 32-bit count; minutes keep counting past an hour.
         // A wall clock set back below the connect time shows 00:00.
-        int32_t secs = static_cast<int32_t>(now - connect_time);
+        int32_t secs = static_cast<int32_t>(now - connected_since);
         if (secs < 0) secs = 0;
         return snprintf(buf, size, " Dorlink v%s | %s | %02d:%02d | Mon:%s%s | Ctrl+A=Menu",
-                        DORLINK_VERSION, hosts[current_host].path, secs / 60, secs % 60, mon,
-                        logging ? " | LOG" : "");
+                        DORLINK_VERSION, connected_to, secs / 60, secs % 60, mon,
+                        log_on ? " | LOG" : "");
     }
     return snprintf(buf, size, " Dorlink v%s | Not connected | Mon:%s | Ctrl+A=Menu",
                     DORLINK_VERSION, mon);
@@ -184,7 +185,10 @@ int format_status(char* buf, size_t size, time_t now) {
 void draw_status() {
     if (!status_win) return;
     char line[256];
-    format_status(line, sizeof line, time(nullptr));
+    // A host stays current after a disconnect; the line names it only while connected.
+    const bool on = connected && current_host >= 0 && current_host < MAX_HOSTS;
+    format_status(line, sizeof line, time(nullptr), on ? hosts[current_host].path : nullptr,
+                  connect_time, mon_visible != 0, logging != 0);
     werase(status_win);
     wattr_on(status_win, pair_attr(PAIR_STATUS, true), nullptr);
     mvwaddnstr(status_win, 0, 0, line, COLS);

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <curses.h>
 
+#include "colours.h"
+
 extern WINDOW* status_win;
 extern WINDOW* mon_win;
 extern WINDOW* sep_win;
@@ -44,5 +46,8 @@ void force_repaint();
 // The title of the separator above the output pane: it says when the pane is scrolled back.
 [[nodiscard]] const char* output_title();
 
-// Formats the status line text for the moment `now`.
-int format_status(char* buf, size_t size, time_t now);
+// Formats the status line text for the moment `now`: connected_to is the
+// name of the connected host, or nullptr when there is no connection, and
+// connected_since the wall-clock time of that connect.
+int format_status(char* buf, size_t size, time_t now, const char* connected_to,
+                  time_t connected_since, bool mon_shown, bool log_on);

@@ -2,6 +2,7 @@
 #include "session_log.h"
 
 #include "client.h"
+#include "colours.h"
 #include "connection.h"
 #include "panes.h"
 #include "screen.h"
@@ -13,14 +14,6 @@
 
 int logging = 0;
 FILE* log_file = nullptr;
-
-namespace {
-
-void notice(const char* text) {
-    append_out(text, static_cast<int32_t>(strlen(text)), pair_attr(PAIR_YELLOW));
-}
-
-} // namespace
 
 int format_log_name(char* buf, size_t size, const char* stem, const struct tm& t) {
     if (size == 0) return 0;
@@ -82,14 +75,14 @@ void log_write(const void* data, size_t len) {
 void toggle_log() {
     if (logging) {
         close_log();
-        notice("[Logging OFF]\n");
+        out_notice("[Logging OFF]\n", pair_attr(PAIR_YELLOW));
     } else if (connected && current_host >= 0 && current_host < num_hosts) {
         char stem[LOG_STEM_BYTES];
         format_log_stem(stem, sizeof stem, hosts[current_host].host, hosts[current_host].port);
         open_log(stem);
-        if (logging) notice("[Logging ON]\n");
+        if (logging) out_notice("[Logging ON]\n", pair_attr(PAIR_YELLOW));
     } else {
-        notice("Connect first to start logging.\n");
+        out_notice("Connect first to start logging.\n", pair_attr(PAIR_YELLOW));
     }
     draw_status();
 }

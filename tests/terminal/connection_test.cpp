@@ -3,6 +3,7 @@
 // the port-list wait, sending and disconnecting.
 #include "../support/terminal_state.h"
 #include "client.h"
+#include "colours.h"
 #include "connection.h"
 #include "demux.h"
 #include "panes.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client.h"
+#include "colours.h"
 #include "demux.h"
 #include "panes.h"
 #include "ports.h"

@@ -1,7 +1,7 @@
 // What the menu and the dialogs draw into their windows, cell by cell, on a
 // curses screen of a fixed size.
-#include "../support/terminal_state.h"
 #include "../support/curses_pty.h"
+#include "../support/terminal_state.h"
 #include "client.h"
 #include "connection.h"
 #include "dialog.h"

@@ -1,8 +1,9 @@
 // What the screen's windows hold after drawing: layout, separators, status
 // line, input area, frames and the scroll keys, read back cell by cell.
-#include "../support/terminal_state.h"
 #include "../support/curses_pty.h"
+#include "../support/terminal_state.h"
 #include "client.h"
+#include "colours.h"
 #include "connection.h"
 #include "input.h"
 #include "main_loop.h"
@@ -160,24 +161,33 @@ TEST_F(StatusText, ClockAndMarks) {
          " Dorlink v0.0.52 | Home | 125:00 | Mon:OFF | LOG | Ctrl+A=Menu"},
         {"clock set back", -30, 0, 1, " Dorlink v0.0.52 | Home | 00:00 | Mon:ON | Ctrl+A=Menu"},
     };
+    const time_t since = 1000000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char buf[256];
+        format_status(buf, sizeof buf, since + c.seconds, "Home", since, c.mon != 0, c.log != 0);
+        EXPECT_STREQ(buf, c.expect);
+    }
+    char buf[256];
+    format_status(buf, sizeof buf, since, nullptr, since, true, true);
+    EXPECT_STREQ(buf, " Dorlink v0.0.52 | Not connected | Mon:ON | Ctrl+A=Menu");
+}
+
+TEST_F(Screen, StatusLineAfterADisconnectNamesNoHost) {
+    // A host stays current after a disconnect, but the line takes its other form.
+    make(24, 80);
     strcpy(hosts[1].path, "Home");
     current_host = 1;
     connected = 1;
-    connect_time = 1000000;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        logging = c.log;
-        mon_visible = c.mon;
-        char buf[256];
-        format_status(buf, sizeof buf, connect_time + c.seconds);
-        EXPECT_STREQ(buf, c.expect);
-    }
-    // A host stays current after a disconnect, but the line takes its other form.
+    connect_time = time(nullptr) - 65;
+    logging = 1;
+    draw_status();
+    EXPECT_EQ(row_text(status_win, 0),
+              " Dorlink v0.0.52 | Home | 01:05 | Mon:ON | LOG | Ctrl+A=Menu");
     connected = 0;
-    mon_visible = 1;
-    char buf[256];
-    format_status(buf, sizeof buf, connect_time);
-    EXPECT_STREQ(buf, " Dorlink v0.0.52 | Not connected | Mon:ON | Ctrl+A=Menu");
+    logging = 0;
+    draw_status();
+    EXPECT_EQ(row_text(status_win, 0), " Dorlink v0.0.52 | Not connected | Mon:ON | Ctrl+A=Menu");
 }
 
 TEST_F(Screen, InputOf200CharactersWrapsAndPlacesTheCursorBehind) {

@@ -1,8 +1,9 @@
 // Live drawing held back while the node's stream is read, and done at once:
 // the screen must end up as drawing each piece at once would have left it.
-#include "../support/terminal_state.h"
 #include "../support/curses_pty.h"
+#include "../support/terminal_state.h"
 #include "client.h"
+#include "colours.h"
 #include "panes.h"
 #include "screen.h"
 

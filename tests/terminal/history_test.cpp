@@ -1,5 +1,6 @@
 // The input line and its history, without a terminal.
 #include "../support/terminal_state.h"
+#include "colours.h"
 #include "input.h"
 #include "main_loop.h"
 #include "panes.h"

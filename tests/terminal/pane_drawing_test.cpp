@@ -1,6 +1,7 @@
 // What the panes draw into their curses windows, live and from the ring.
-#include "../support/terminal_state.h"
 #include "../support/curses_pty.h"
+#include "../support/terminal_state.h"
+#include "colours.h"
 #include "panes.h"
 #include "screen.h"
 

@@ -1,6 +1,7 @@
 // Pane storage without a terminal: line assembly, colour codes, the ring.
 #include "../support/terminal_state.h"
 #include "client.h"
+#include "colours.h"
 #include "panes.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The session log: its file name, its mode, and the bytes written to it.
 #include "../support/terminal_state.h"
 #include "client.h"
+#include "colours.h"
 #include "connection.h"
 #include "panes.h"
 #include "session_log.h"

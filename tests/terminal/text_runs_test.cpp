@@ -3,6 +3,7 @@
 #include "../support/terminal_state.h"
 #include "byte_scan.h"
 #include "client.h"
+#include "colours.h"
 #include "panes.h"
 #include "ports.h"
 
