@@ -1,8 +1,9 @@
-// Helpers shared by the Ctrl+A menu and the dialogs.
+// The dialog loop and the helpers shared by the Ctrl+A menu and the dialogs.
 #include "dialog.h"
 
 #include "colours.h"
 #include "main_loop.h"
+#include "screen.h"
 
 #include <algorithm>
 
@@ -51,5 +52,29 @@ int dialog_key(WINDOW* win) {
     if (!win) return ERR;
     const int key = wgetch(win);
     if (key == KEY_RESIZE) rebuild_screen();
+    return key;
+}
+
+int run_dialog(const dialog_spec& spec) {
+    const auto open = [&spec] {
+        return open_dialog(place_dialog(spec.rows, spec.cols, LINES, COLS));
+    };
+    WINDOW* win = open();
+    int key = ERR;
+    for (;;) {
+        if (win) {
+            spec.draw(win, spec.state);
+            wrefresh(win);
+        }
+        key = dialog_key(win);
+        if (key == KEY_RESIZE) {
+            close_dialog(win);
+            win = open();
+            continue;
+        }
+        if (key == ERR || spec.take_key(spec.state, key)) break;
+    }
+    close_dialog(win);
+    force_repaint();
     return key;
 }

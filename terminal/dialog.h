@@ -1,5 +1,5 @@
-// Helpers shared by the Ctrl+A menu and the dialogs: placement on the screen,
-// text cut to the window's inside, and reading one key.
+// What the Ctrl+A menu and the dialogs share: the loop that runs a dialog,
+// placement on the screen, text cut to the window's inside, and reading one key.
 #pragma once
 
 #include <curses.h>
@@ -32,3 +32,22 @@ void put_text(WINDOW* win, int row, int col, std::string_view text, attr_t attr 
 // as single curses key codes. A terminal that changed size comes back as
 // KEY_RESIZE after the main screen has been rebuilt for its new size.
 int dialog_key(WINDOW* win);
+
+// One dialog for run_dialog: its size, how it draws and how it takes a key,
+// over a state of the caller's that both are handed.
+struct dialog_spec {
+    int rows;
+    int cols;
+    // Draws the contents and places the cursor; the window is never nullptr.
+    void (*draw)(WINDOW* win, const void* state);
+    // Handles one key (never KEY_RESIZE or ERR); true closes the dialog.
+    bool (*take_key)(void* state, int key);
+    void* state;
+};
+
+// Runs a dialog: opens its window in the middle of the screen, draws it and
+// hands it keys until take_key closes it. A resize moves the window to the
+// middle of the rebuilt screen; no window, or no more input, closes the
+// dialog as well. Then the window is deleted and the screen behind it
+// repainted. Returns the last key read, or ERR when none could be read.
+int run_dialog(const dialog_spec& spec);

@@ -6,6 +6,7 @@
 #include "config.h"
 #include "connection.h"
 #include "dialog.h"
+#include "keys.h"
 #include "screen.h"
 #include "text.h"
 
@@ -86,10 +87,10 @@ void delete_entry(host_editor_state& st) {
 }
 
 bool is_enter(int key) {
-    return key == 10 || key == 13 || key == KEY_ENTER || key == KEY_F(1);
+    return key == KEY_LF || key == KEY_CR || key == KEY_ENTER || key == KEY_F(1);
 }
 bool is_backspace(int key) {
-    return key == 8 || key == 127 || key == KEY_BACKSPACE;
+    return key == KEY_BS || key == KEY_DEL || key == KEY_BACKSPACE;
 }
 
 } // namespace
@@ -126,7 +127,7 @@ editor_action host_editor_key(host_editor_state& st, int key) {
             text[len - 1] = '\0';
             store(st);
         }
-    } else if (key == 9 || key == KEY_DOWN) {
+    } else if (key == KEY_TAB || key == KEY_DOWN) {
         store(st);
         st.field = (st.field + 1) % EDITOR_FIELDS;
     } else if (key == KEY_UP) {
@@ -151,7 +152,7 @@ editor_action host_editor_key(host_editor_state& st, int key) {
     } else if (is_enter(key)) {
         store(st);
         return editor_action::save;
-    } else if (key == 27 || key == 'Q' || key == 'q') {
+    } else if (key == KEY_ESC || key == 'Q' || key == 'q') {
         return editor_action::cancel;
     } else if (key >= 32 && key <= 126) {
         if (len < field_typed_max(st.field)) {
@@ -210,24 +211,31 @@ void draw_host_editor(WINDOW* win, const host_editor_state& st) {
     wmove(win, std::min(cursor_row, getmaxy(win) - 1), std::min(cursor_col, getmaxx(win) - 1));
 }
 
-void host_editor() {
+namespace {
+
+// The dialog's state and what its last key did.
+struct editor_run {
     host_editor_state st;
-    host_editor_begin(st);
-    WINDOW* win = open_dialog(place_dialog(EDITOR_ROWS, EDITOR_COLS, LINES, COLS));
-    editor_action action = editor_action::stay;
-    while (action == editor_action::stay) {
-        draw_host_editor(win, st);
-        if (win) wrefresh(win);
-        const int key = dialog_key(win);
-        if (key == KEY_RESIZE) {
-            close_dialog(win);
-            win = open_dialog(place_dialog(EDITOR_ROWS, EDITOR_COLS, LINES, COLS));
-            continue;
-        }
-        // No window, or no more input: close as Esc does rather than spin.
-        action = key == ERR ? editor_action::cancel : host_editor_key(st, key);
-    }
-    if (action == editor_action::save) save_config();
-    close_dialog(win);
-    force_repaint();
+    editor_action action;
+};
+
+void draw_editor_run(WINDOW* win, const void* state) {
+    draw_host_editor(win, static_cast<const editor_run*>(state)->st);
+}
+
+bool editor_run_key(void* state, int key) {
+    auto& run = *static_cast<editor_run*>(state);
+    run.action = host_editor_key(run.st, key);
+    return run.action != editor_action::stay;
+}
+
+} // namespace
+
+void host_editor() {
+    // No window, or no more input, closes the dialog as Esc does: nothing is saved.
+    editor_run run{};
+    run.action = editor_action::cancel;
+    host_editor_begin(run.st);
+    run_dialog({EDITOR_ROWS, EDITOR_COLS, draw_editor_run, editor_run_key, &run});
+    if (run.action == editor_action::save) save_config();
 }

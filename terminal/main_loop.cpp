@@ -6,6 +6,7 @@
 #include "connection.h"
 #include "demux.h"
 #include "input.h"
+#include "keys.h"
 #include "menu.h"
 #include "panes.h"
 #include "screen.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int KEY_CTRL_A = 1;
 constexpr char SERVER_CLOSED[] = "\n*** Server closed connection ***\n";
 constexpr char NOT_CONNECTED[] = "Not connected -- Ctrl+A to open menu.\n";
 
@@ -138,11 +138,11 @@ int32_t scroll_page_forward(int32_t scroll, int32_t page) {
 void handle_key(int key) {
     switch (key) {
     case KEY_CTRL_A: open_menu(); return;
-    case 8:
-    case 127:
+    case KEY_BS:
+    case KEY_DEL:
     case KEY_BACKSPACE: input_backspace(); return;
-    case 10:
-    case 13:
+    case KEY_LF:
+    case KEY_CR:
     case KEY_ENTER: enter_line(); return;
     case KEY_UP: hist_up(); return;
     case KEY_DOWN: hist_down(); return;

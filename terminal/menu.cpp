@@ -68,20 +68,24 @@ void draw_text(WINDOW* win, const text_at* begin, const text_at* end) {
     for (const text_at* t = begin; t != end; ++t) put_text(win, t->row, t->col, t->text);
 }
 
-// Shows a window of the given size and drawing, reads the one key that closes
-// it, deletes it and repaints the screen. A resize moves the window to the
-// middle of the new screen and keeps waiting.
+// A window that any key closes: the menu, the host picker and the help.
+struct one_key {
+    void (*draw)(WINDOW*);
+};
+
+void draw_one_key(WINDOW* win, const void* state) {
+    static_cast<const one_key*>(state)->draw(win);
+}
+
+bool any_key_closes(void*, int) {
+    return true;
+}
+
+// Shows a window of the given size and drawing and returns the one key that
+// closes it (ERR when none can be read).
 int one_key_window(int rows, int cols, void (*draw)(WINDOW*)) {
-    for (;;) {
-        WINDOW* win = open_dialog(place_dialog(rows, cols, LINES, COLS));
-        if (!win) return ERR;
-        draw(win);
-        wrefresh(win);
-        const int key = dialog_key(win);
-        close_dialog(win);
-        force_repaint();
-        if (key != KEY_RESIZE) return key;
-    }
+    one_key st{draw};
+    return run_dialog({rows, cols, draw_one_key, any_key_closes, &st});
 }
 
 } // namespace

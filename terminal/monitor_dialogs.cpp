@@ -5,6 +5,7 @@
 #include "client.h"
 #include "connection.h"
 #include "dialog.h"
+#include "keys.h"
 #include "ports.h"
 #include "screen.h"
 
@@ -30,10 +31,10 @@ constexpr int DEFAULT_PORTS = 8;
 constexpr char PORT_HINT[] = "(connect to auto-detect ports)";
 
 bool is_toggle(int key) {
-    return key == ' ' || key == 10 || key == 13 || key == KEY_ENTER;
+    return key == ' ' || key == KEY_LF || key == KEY_CR || key == KEY_ENTER;
 }
 bool is_close(int key) {
-    return key == 27 || key == 'q' || key == 'Q';
+    return key == KEY_ESC || key == 'q' || key == 'Q';
 }
 
 // The row of the first entry: the default list stands below the hint.
@@ -41,51 +42,59 @@ int list_top(const port_list& list) {
     return list.defaults ? 3 : 2;
 }
 
-monitor_action run_monitor_options() {
-    force_repaint();
-    const auto place = [] { return place_dialog(MON_OPTIONS_ROWS, MON_OPTIONS_COLS, LINES, COLS); };
-    WINDOW* win = open_dialog(place());
-    int line = 0;
-    for (;;) {
-        draw_monitor_options(win, line);
-        if (win) wrefresh(win);
-        const int key = dialog_key(win);
-        if (key == KEY_RESIZE) {
-            close_dialog(win);
-            win = open_dialog(place());
-            continue;
-        }
-        const monitor_action action =
-            key == ERR ? monitor_action::close : monitor_options_key(line, key);
-        if (action == monitor_action::stay) continue;
-        close_dialog(win);
-        return action;
+// One of the two dialogs while it runs: its selection and what its last key did.
+struct options_run {
+    int line;
+    monitor_action action;
+};
+
+struct ports_run {
+    port_list list;
+    int selected;
+    monitor_action action;
+};
+
+// Carries out what a key's action asks for, in both dialogs; returns whether
+// the dialog closes. A changed trace option goes to the node at once while
+// connected, and the dialog stays. A pane shown or hidden gets its new layout
+// before the dialog closes, so that the screen is repainted once, in it.
+bool carry_out(monitor_action& action) {
+    if (action == monitor_action::trace_changed) {
+        send_trace_options();
+        action = monitor_action::stay;
     }
+    if (action == monitor_action::pane_toggled) create_windows();
+    return action != monitor_action::stay;
+}
+
+monitor_action run_monitor_options() {
+    // No window, or no more input, closes the dialog as Esc does.
+    options_run run{0, monitor_action::close};
+    const auto draw = [](WINDOW* win, const void* state) {
+        draw_monitor_options(win, static_cast<const options_run*>(state)->line);
+    };
+    const auto take_key = [](void* state, int key) {
+        auto& r = *static_cast<options_run*>(state);
+        r.action = monitor_options_key(r.line, key);
+        return carry_out(r.action);
+    };
+    run_dialog({MON_OPTIONS_ROWS, MON_OPTIONS_COLS, draw, take_key, &run});
+    return run.action == monitor_action::stay ? monitor_action::close : run.action;
 }
 
 monitor_action run_port_selection() {
-    const port_list list = build_port_list();
-    force_repaint();
-    const auto place = [&list] {
-        return place_dialog(port_selection_rows(list), PORT_SELECT_COLS, LINES, COLS);
+    ports_run run{build_port_list(), 0, monitor_action::close};
+    const auto draw = [](WINDOW* win, const void* state) {
+        const auto& r = *static_cast<const ports_run*>(state);
+        draw_port_selection(win, r.list, r.selected);
     };
-    WINDOW* win = open_dialog(place());
-    int selected = 0;
-    for (;;) {
-        draw_port_selection(win, list, selected);
-        if (win) wrefresh(win);
-        const int key = dialog_key(win);
-        if (key == KEY_RESIZE) {
-            close_dialog(win);
-            win = open_dialog(place());
-            continue;
-        }
-        const monitor_action action =
-            key == ERR ? monitor_action::close : port_selection_key(list, selected, key);
-        if (action == monitor_action::stay) continue;
-        close_dialog(win);
-        return action;
-    }
+    const auto take_key = [](void* state, int key) {
+        auto& r = *static_cast<ports_run*>(state);
+        r.action = port_selection_key(r.list, r.selected, key);
+        return carry_out(r.action);
+    };
+    run_dialog({port_selection_rows(run.list), PORT_SELECT_COLS, draw, take_key, &run});
+    return run.action == monitor_action::stay ? monitor_action::close : run.action;
 }
 
 } // namespace
@@ -98,9 +107,9 @@ monitor_action monitor_options_key(int& line, int key) {
     } else if (is_toggle(key)) {
         int32_t& setting = *OPTIONS[line].setting;
         setting = setting ? 0 : 1;
-        if (line == SHOW_PANE_LINE) return monitor_action::pane_toggled;
-        if (sock >= 0) send_trace_options();
-    } else if (key == 9) {
+        return line == SHOW_PANE_LINE ? monitor_action::pane_toggled
+                                      : monitor_action::trace_changed;
+    } else if (key == KEY_TAB) {
         return monitor_action::other_dialog;
     } else if (is_close(key)) {
         return monitor_action::close;
@@ -149,8 +158,8 @@ monitor_action port_selection_key(const port_list& list, int& selected, int key)
     } else if (is_toggle(key)) {
         const int n = list.port[selected];
         port_mask = static_cast<int32_t>(static_cast<uint32_t>(port_mask) ^ (1u << (n - 1)));
-        if (sock >= 0) send_trace_options();
-    } else if (key == 9) {
+        return monitor_action::trace_changed;
+    } else if (key == KEY_TAB) {
         return monitor_action::other_dialog;
     } else if (is_close(key)) {
         return monitor_action::close;
@@ -186,15 +195,8 @@ void draw_port_selection(WINDOW* win, const port_list& list, int selected) {
 }
 
 void monitor_options() {
+    // Tab switches between the two; every other way out of either ends both.
     bool ports = false;
-    for (;;) {
-        const monitor_action action = ports ? run_port_selection() : run_monitor_options();
-        if (action == monitor_action::other_dialog) {
-            ports = !ports;
-            continue;
-        }
-        if (action == monitor_action::pane_toggled) create_windows();
-        force_repaint();
-        return;
-    }
+    while ((ports ? run_port_selection() : run_monitor_options()) == monitor_action::other_dialog)
+        ports = !ports;
 }

@@ -13,10 +13,11 @@ inline constexpr int PORT_SELECT_COLS = 54;
 
 // What a key did in one of the two dialogs.
 enum class monitor_action {
-    stay,         // draw again and read the next key
-    close,        // back to the main loop
-    other_dialog, // Tab: switch to the other dialog
-    pane_toggled, // Show Monitor Pane flipped: rebuild the layout and close
+    stay,          // draw again and read the next key
+    trace_changed, // a value of the trace options command flipped: send it, then stay
+    close,         // back to the main loop
+    other_dialog,  // Tab: switch to the other dialog
+    pane_toggled,  // Show Monitor Pane flipped: rebuild the layout and close
 };
 
 // The ports that Port Selection lists: the ports seen on this connection, or
@@ -26,6 +27,9 @@ struct port_list {
     int count;
     bool defaults; // no port seen: the default list, with the hint above it
 };
+
+// The key handlers change the settings and the selection and say what
+// follows; they never write to the node themselves.
 
 // Handles one key of Monitor Options over the selected line (0 to 5).
 [[nodiscard]] monitor_action monitor_options_key(int& line, int key);

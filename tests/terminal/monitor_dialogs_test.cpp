@@ -67,7 +67,8 @@ TEST_F(MonitorDialogs, EachLineTogglesItsSetting) {
             int line = c.line;
             const monitor_action a = monitor_options_key(line, key);
             EXPECT_EQ(*c.setting, before ? 0 : 1);
-            EXPECT_EQ(a, c.line == 5 ? monitor_action::pane_toggled : monitor_action::stay);
+            EXPECT_EQ(a,
+                      c.line == 5 ? monitor_action::pane_toggled : monitor_action::trace_changed);
             EXPECT_EQ(line, c.line);
         }
     }
@@ -92,19 +93,29 @@ TEST_F(MonitorDialogs, TabEscAndOtherKeys) {
     EXPECT_EQ(mon_nodes, 0);
 }
 
-TEST_F(MonitorDialogs, TogglesWhileConnectedSendTheRunningForm) {
+// The key handler only says that the command changed; the dialog sends it.
+// Each toggle must change the right field of the running form.
+TEST_F(MonitorDialogs, TogglesChangeTheRunningFormAndWriteNothingThemselves) {
     open_socket();
-    int line = 2; // Monitor Nodes
-    (void)monitor_options_key(line, ' ');
-    EXPECT_EQ(sent(), "\\\\\\\\ffff 1 1 1 1 1\r");
-    (void)monitor_options_key(line, ' ');
-    EXPECT_EQ(sent(), "\\\\\\\\ffff 1 1 0 1 1\r");
-    line = 3; // Monitor UI Only is the sixth field
-    (void)monitor_options_key(line, ' ');
-    EXPECT_EQ(sent(), "\\\\\\\\ffff 1 1 0 1 0\r");
-    line = 5; // the pane is local
-    (void)monitor_options_key(line, ' ');
-    EXPECT_EQ(sent(), "");
+    struct Case {
+        int line;
+        monitor_action action;
+        const char* sent; // by send_trace_options after the key, "" for none
+    };
+    const Case cases[] = {
+        {2, monitor_action::trace_changed, "\\\\\\\\ffff 1 1 1 1 1\r"}, // Monitor Nodes
+        {2, monitor_action::trace_changed, "\\\\\\\\ffff 1 1 0 1 1\r"},
+        {3, monitor_action::trace_changed, "\\\\\\\\ffff 1 1 0 1 0\r"}, // UI Only: the sixth field
+        {5, monitor_action::pane_toggled, ""},                          // the pane is local
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        int line = c.line;
+        EXPECT_EQ(monitor_options_key(line, ' '), c.action);
+        EXPECT_EQ(sent(), "");
+        if (c.action == monitor_action::trace_changed) send_trace_options();
+        EXPECT_EQ(sent(), c.sent);
+    }
 }
 
 TEST_F(MonitorDialogs, NoPortSeenGivesTheDefaultListBelowTheHint) {
@@ -149,11 +160,11 @@ TEST_F(MonitorDialogs, PortSelectionKeys) {
     int sel = 0;
     EXPECT_EQ(port_selection_key(list, sel, KEY_UP), monitor_action::stay);
     EXPECT_EQ(sel, 2); // port 9
-    EXPECT_EQ(port_selection_key(list, sel, ' '), monitor_action::stay);
+    EXPECT_EQ(port_selection_key(list, sel, ' '), monitor_action::trace_changed);
     EXPECT_EQ(port_mask, 65535 & ~256);
     EXPECT_EQ(port_selection_key(list, sel, KEY_DOWN), monitor_action::stay);
     EXPECT_EQ(sel, 0);
-    EXPECT_EQ(port_selection_key(list, sel, 13), monitor_action::stay);
+    EXPECT_EQ(port_selection_key(list, sel, 13), monitor_action::trace_changed);
     EXPECT_EQ(port_mask, 65535 & ~256 & ~1);
     EXPECT_EQ(port_selection_key(list, sel, 9), monitor_action::other_dialog);
     EXPECT_EQ(port_selection_key(list, sel, 'Q'), monitor_action::close);
@@ -166,10 +177,12 @@ TEST_F(MonitorDialogs, Port32FlipsTheSignBit) {
     const port_list list = build_port_list();
     int sel = 0;
     open_socket();
-    (void)port_selection_key(list, sel, ' ');
+    EXPECT_EQ(port_selection_key(list, sel, ' '), monitor_action::trace_changed);
     EXPECT_EQ(static_cast<uint32_t>(port_mask), 0x8000ffffu);
+    EXPECT_EQ(sent(), ""); // the dialog sends the command, not the key handler
+    send_trace_options();
     EXPECT_EQ(sent(), "\\\\\\\\8000ffff 1 1 0 1 1\r");
-    (void)port_selection_key(list, sel, KEY_ENTER);
+    EXPECT_EQ(port_selection_key(list, sel, KEY_ENTER), monitor_action::trace_changed);
     EXPECT_EQ(port_mask, 65535);
 }
 
