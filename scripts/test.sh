@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a normal build, a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a short fuzz run.
+# Each build's tests run under CTest and then program by program, whole.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
