@@ -1,15 +1,18 @@
-// Draws the application icon of ZAVDorlink into a PNG file: a Yagi antenna on
-// its mast sending waves, over a terminal prompt, on a rounded night-blue tile.
+// Draws the application icon of ZAVDorlink: a Yagi antenna on its mast sending
+// waves, over a terminal prompt, on a rounded night-blue tile.
 //
-//     draw_icon OUTPUT.png [SIZE]
+//     draw_icon OUTPUT.png [SIZE]    a PNG image of SIZE x SIZE pixels
+//     draw_icon OUTPUT.svg [SIZE]    a scalable SVG image, SIZE x SIZE pixels at 1:1
 //
-// The drawing is made in a 64 x 64 unit square and scaled to SIZE pixels
-// (default 64), so every size comes from the same lines.
+// The drawing is made in a 64 x 64 unit square and scaled to SIZE (default 64),
+// so every size and the scalable image come from the same lines.
+#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -124,11 +127,53 @@ void draw_terminal(cairo_t* cr) {
     cairo_fill(cr);
 }
 
+// Draws the whole icon, scaled from the unit square to SIZE.
+void draw_icon(cairo_surface_t* surface, int size) {
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, size / unit, size / unit);
+    draw_tile(cr);
+    draw_terminal(cr);
+    draw_antenna(cr);
+    draw_waves(cr);
+    cairo_destroy(cr);
+}
+
+[[nodiscard]] bool ends_with(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// Writes the icon as an SVG document; cairo writes the file when the surface
+// is finished, so its status is read after that.
+[[nodiscard]] cairo_status_t write_svg(const char* path, int size) {
+    cairo_surface_t* surface = cairo_svg_surface_create(path, size, size);
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
+    draw_icon(surface, size);
+    cairo_surface_finish(surface);
+    cairo_status_t status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    return status;
+}
+
+[[nodiscard]] cairo_status_t write_png(const char* path, int size) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    draw_icon(surface, size);
+    cairo_status_t status = cairo_surface_write_to_png(surface, path);
+    cairo_surface_destroy(surface);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* usage = "usage: draw_icon OUTPUT.png|OUTPUT.svg [SIZE]\n";
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: draw_icon OUTPUT.png [SIZE]\n");
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    const std::string_view path = argv[1];
+    const bool svg = ends_with(path, ".svg");
+    if (!svg && !ends_with(path, ".png")) {
+        std::fputs(usage, stderr);
         return 2;
     }
     int size = 64;
@@ -140,17 +185,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, size / unit, size / unit);
-    draw_tile(cr);
-    draw_terminal(cr);
-    draw_antenna(cr);
-    draw_waves(cr);
-    cairo_destroy(cr);
-
-    cairo_status_t status = cairo_surface_write_to_png(surface, argv[1]);
-    cairo_surface_destroy(surface);
+    const cairo_status_t status = svg ? write_svg(argv[1], size) : write_png(argv[1], size);
     if (status != CAIRO_STATUS_SUCCESS) {
         std::fprintf(stderr, "draw_icon: %s: %s\n", argv[1], cairo_status_to_string(status));
         return 1;

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Checks the installation and the Debian packages of a build as a user would
-# meet them: the packages are built with cpack, unpacked with dpkg -x into a
-# scratch root, and the files and programs in there are looked at.
+# Checks the installation and the Debian packages of a build as a user and a
+# Debian maintainer would meet them: the packages are built with
+# scripts/package.sh (dpkg-buildpackage in a copy of the tree), checked with
+# lintian, unpacked with dpkg -x into a scratch root, and the files and
+# programs in there are looked at.
 #
 #   check.sh CHECK
 #
 # The build is described by the environment: BUILD_DIR, SOURCE_DIR, SCRATCH
 # (a directory of this test run's own), PREFIX (the build's install prefix),
 # PACKAGES (the packages to expect, blank-separated), ICON_PATH (where the
-# graphical client reads its icon).
+# graphical client of this build reads its icon), VERSION (the project's).
 set -euo pipefail
 
 usage=$'Usage: dorlink [-c N]\n  -c N  auto-connect to host N'
@@ -21,6 +23,8 @@ fail() {
 debs=$SCRATCH/debs
 roots=$SCRATCH/roots
 prefix=${PREFIX#/}
+# The packages install to /usr, whatever the prefix of this build.
+package_icon_path=/usr/share/pixmaps/zavicon.png
 
 # The path of a package's .deb file.
 deb_of() {
@@ -29,7 +33,8 @@ deb_of() {
     echo "${found[0]}"
 }
 
-# Expected regular files of each package, relative to the root.
+# Expected regular files that the install rules put under PREFIX (relative to
+# the root) for each package.
 expected_files() {
     case $1 in
     dorlink)
@@ -39,21 +44,44 @@ expected_files() {
     zavdorlink)
         echo "$prefix/bin/ZAVDorlink"
         echo "$prefix/share/applications/ZAVDorlink.desktop"
+        echo "$prefix/share/icons/hicolor/128x128/apps/zavdorlink.png"
+        echo "$prefix/share/icons/hicolor/48x48/apps/zavdorlink.png"
+        echo "$prefix/share/icons/hicolor/64x64/apps/zavdorlink.png"
+        echo "$prefix/share/icons/hicolor/scalable/apps/zavdorlink.svg"
         echo "$prefix/share/man/man1/ZAVDorlink.1.gz"
+        echo "$prefix/share/metainfo/invalid.dorlink.zavdorlink.metainfo.xml"
         echo "$prefix/share/pixmaps/zavicon.png"
         ;;
     esac
 }
 
+# What a package holds: the files of the install rules under /usr and the
+# Debian documents.
+expected_package_files() {
+    local saved=$prefix
+    prefix=usr
+    expected_files "$1"
+    prefix=$saved
+    echo "usr/share/doc/$1/changelog.gz"
+    echo "usr/share/doc/$1/copyright"
+}
+
 # Builds the packages and unpacks each into a root of its own and all of them
 # into one shared root, as installing them side by side would.
 check_build() {
-    rm -rf "$debs" "$roots"
-    mkdir -p "$debs" "$roots/all"
-    cpack --config "$BUILD_DIR/CPackConfig.cmake" -B "$debs" >"$SCRATCH/cpack.out" 2>&1 ||
-        { cat "$SCRATCH/cpack.out" >&2; fail "cpack failed"; }
+    rm -rf "$debs" "$roots" "$SCRATCH/tmp"
+    mkdir -p "$debs" "$roots/all" "$SCRATCH/tmp"
+    TMPDIR=$SCRATCH/tmp bash "$SOURCE_DIR/scripts/package.sh" "$debs" \
+        >"$SCRATCH/package.out" 2>&1 ||
+        { cat "$SCRATCH/package.out" >&2; fail "scripts/package.sh failed"; }
+    [ -z "$(ls -A "$SCRATCH/tmp")" ] || fail "scripts/package.sh left its copy of the tree behind"
+    changelog_version=$(dpkg-parsechangelog -l "$SOURCE_DIR/debian/changelog" -S Version)
+    [ "$changelog_version" = "$VERSION" ] ||
+        fail "debian/changelog is at $changelog_version, the project at $VERSION"
     for pkg in $PACKAGES; do
         deb=$(deb_of "$pkg")
+        [ "$(basename "$deb")" = "${pkg}_${VERSION}_$(dpkg --print-architecture).deb" ] ||
+            fail "$deb is not named after version $VERSION"
         mkdir -p "$roots/$pkg"
         dpkg -x "$deb" "$roots/$pkg"
         dpkg -x "$deb" "$roots/all"
@@ -61,12 +89,12 @@ check_build() {
     echo "built and unpacked: $PACKAGES"
 }
 
-# Every package holds exactly its files, with the right modes, and the icon
-# lies where the program reads it.
+# Every package holds exactly its files, with the right modes, the icons are
+# the pictures they should be, and the icon lies where the program reads it.
 check_files() {
     for pkg in $PACKAGES; do
         actual=$(cd "$roots/$pkg" && find . -type f | sed 's|^\./||' | sort)
-        wanted=$(expected_files "$pkg" | sort)
+        wanted=$(expected_package_files "$pkg" | sort)
         [ "$actual" = "$wanted" ] ||
             fail "$pkg holds the files"$'\n'"$actual"$'\n'"instead of"$'\n'"$wanted"
         while read -r f; do
@@ -78,14 +106,26 @@ check_files() {
         done <<<"$actual"
         owners=$(dpkg-deb -c "$(deb_of "$pkg")" | awk '{print $2}' | sort -u)
         [ "$owners" = "root/root" ] || fail "$pkg has files owned by $owners"
+        # The debugging symbols go into a package of their own.
+        symbols=$(dpkg-deb -c "$(deb_of "$pkg-dbgsym")" | awk '$1 !~ /^[dl]/ {print $6}' |
+            grep -vE '^\./usr/lib/debug/\.build-id/[0-9a-f]{2}/[0-9a-f]+\.debug$' || true)
+        [ -z "$symbols" ] || fail "$pkg-dbgsym holds more than debugging symbols: $symbols"
     done
     if [[ " $PACKAGES " == *" zavdorlink "* ]]; then
-        icon=$roots/all$ICON_PATH
-        [ -f "$icon" ] || fail "no icon at $ICON_PATH"
+        icons=$roots/all/usr/share/icons/hicolor
+        for size in 48 64 128; do
+            kind=$(file "$icons/${size}x${size}/apps/zavdorlink.png")
+            grep -q "PNG image data, $size x $size" <<<"$kind" || fail "icon: $kind"
+        done
+        kind=$(file "$icons/scalable/apps/zavdorlink.svg")
+        grep -q 'SVG Scalable Vector Graphics image' <<<"$kind" || fail "scalable icon: $kind"
+        icon=$roots/all$package_icon_path
+        [ -f "$icon" ] || fail "no window icon at $package_icon_path"
         kind=$(file "$icon")
-        grep -q 'PNG image data, 64 x 64' <<<"$kind" || fail "icon: $kind"
-        grep -qaF "$ICON_PATH" "$roots/all/$prefix/bin/ZAVDorlink" ||
-            fail "ZAVDorlink does not read its icon from $ICON_PATH"
+        grep -q 'PNG image data, 64 x 64' <<<"$kind" || fail "window icon: $kind"
+        paths=$(grep -aoE '/[[:alnum:]/._-]*\.png' "$roots/all/usr/bin/ZAVDorlink" | sort -u)
+        [ "$paths" = "$package_icon_path" ] ||
+            fail "ZAVDorlink reads its icon from \"$paths\", not from $package_icon_path"
     fi
     echo "files where they belong"
 }
@@ -98,6 +138,10 @@ check_depends() {
         echo "$pkg: Depends: $depends"
         [ "$(dpkg-deb -f "$deb" Section)" = hamradio ] || fail "$pkg is not in section hamradio"
         [ "$(dpkg-deb -f "$deb" Package)" = "$pkg" ] || fail "$deb is not named $pkg"
+        maintainer=$(dpkg-deb -f "$deb" Maintainer)
+        [[ "$maintainer" == *@*.invalid\> ]] ||
+            fail "$pkg names the maintainer $maintainer, not the placeholder address"
+        [ -z "$(dpkg-deb -f "$deb" Homepage)" ] || fail "$pkg names a home page"
         description=$(dpkg-deb -f "$deb" Description)
         grep -q 'packet-radio node' <<<"$description" || fail "$pkg has no proper description"
         case $pkg in
@@ -120,7 +164,7 @@ check_depends() {
 check_start() {
     home=$SCRATCH/home
     mkdir -p "$home"
-    bin=$roots/all/$prefix/bin
+    bin=$roots/all/usr/bin
     for arg in -h --help; do
         set +e
         out=$(HOME=$home timeout 10 "$bin/dorlink" "$arg" </dev/null)
@@ -167,6 +211,88 @@ start_zavdorlink() {
     echo "ZAVDorlink opens its window"
 }
 
+# lintian on the source package and on the .changes of the binary build
+# reports no error and no warning; the tags that remain are shown.
+check_lintian() {
+    local changes=("$debs"/*.changes) dsc=("$debs"/*.dsc) out rc
+    [ -f "${changes[0]}" ] || fail "no .changes file in $debs"
+    [ -f "${dsc[0]}" ] || fail "no source package in $debs"
+    set +e
+    out=$(lintian -EvIL +pedantic "${changes[0]}" "${dsc[0]}" 2>&1)
+    rc=$?
+    set -e
+    echo "$out"
+    if grep -E '^[EW]: ' <<<"$out" >/dev/null; then
+        fail "lintian reports errors or warnings"
+    fi
+    [ $rc -eq 0 ] || fail "lintian exited with $rc"
+    echo "lintian: no error, no warning"
+}
+
+# Both programs are built with every hardening feature that this Debian's
+# toolchain can give. The control-flow check is left out: the C start files of
+# Debian 12 carry no CET marking, so no program linked there has it.
+check_hardening() {
+    local out program
+    for program in "$roots"/all/usr/bin/*; do
+        out=$(hardening-check --nocfprotection "$program" 2>&1) ||
+            fail "hardening-check:"$'\n'"$out"
+        echo "$out"
+    done
+}
+
+# The AppStream metadata validates and names the desktop entry, the icon and
+# the program that the package holds.
+check_appstream() {
+    local root=$roots/all metainfo out
+    metainfo=$root/usr/share/metainfo/invalid.dorlink.zavdorlink.metainfo.xml
+    out=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) ||
+        fail "appstreamcli validate:"$'\n'"$out"
+    echo "$out"
+    grep -q '<launchable type="desktop-id">ZAVDorlink.desktop</launchable>' "$metainfo" ||
+        fail "the metadata does not launch ZAVDorlink.desktop"
+    [ -f "$root/usr/share/applications/ZAVDorlink.desktop" ] || fail "no desktop entry installed"
+    grep -q '<icon type="stock">zavdorlink</icon>' "$metainfo" ||
+        fail "the metadata does not name the icon zavdorlink"
+    grep -q '<binary>ZAVDorlink</binary>' "$metainfo" || fail "the metadata names no program"
+    grep -q '<screenshot type="default">' "$metainfo" || fail "the metadata has no screenshot"
+    grep -q "<release version=\"$VERSION\"" "$metainfo" ||
+        fail "the metadata has no release $VERSION"
+    echo "AppStream metadata valid"
+}
+
+# One build folder configured again and again: the icon path compiled into
+# ZAVDorlink, and named by its manual page, follows the install prefix unless
+# it was set explicitly.
+check_configure() {
+    local dir=$SCRATCH/configure
+    rm -rf "$dir"
+    # configure WANTED_ICON_PATH CMAKE_ARGS...
+    configure() {
+        local wanted=$1 paths
+        shift
+        cmake -S "$SOURCE_DIR" -B "$dir" -DBUILD_TESTING=OFF -DDORLINK_BENCHMARKS=OFF "$@" \
+            >"$SCRATCH/configure.out" 2>&1 ||
+            { cat "$SCRATCH/configure.out" >&2; fail "cmake $* failed"; }
+        cmake --build "$dir" -j 4 --target ZAVDorlink man_ZAVDorlink >"$SCRATCH/build.out" 2>&1 ||
+            { cat "$SCRATCH/build.out" >&2; fail "the build after cmake $* failed"; }
+        paths=$(grep -aoE '/[[:alnum:]/._-]*\.png' "$dir/ZAVDorlink" | sort -u)
+        [ "$paths" = "$wanted" ] ||
+            fail "after cmake $*, ZAVDorlink reads its icon from \"$paths\", not from $wanted"
+        grep -qF "$wanted" "$dir/packaging/ZAVDorlink.1" ||
+            fail "after cmake $*, the manual page does not name $wanted"
+        echo "cmake $*: $wanted"
+    }
+    configure /opt/first/share/pixmaps/zavicon.png -DCMAKE_INSTALL_PREFIX=/opt/first
+    configure /opt/second/share/pixmaps/zavicon.png -DCMAKE_INSTALL_PREFIX=/opt/second
+    configure /srv/own/zavicon.png -DZAV_ICON_PATH=/srv/own/zavicon.png
+    grep -q 'ZAV_ICON_PATH is /srv/own/zavicon.png, but the icon is installed as' \
+        "$SCRATCH/configure.out" ||
+        fail "no warning that the explicit icon path is not where the icon is installed"
+    configure /srv/own/zavicon.png -DCMAKE_INSTALL_PREFIX=/opt/third
+    configure /opt/third/share/pixmaps/zavicon.png -DZAV_ICON_PATH=
+}
+
 # cmake --install honours the prefix and DESTDIR and puts nothing elsewhere.
 check_install() {
     dest=$SCRATCH/destdir
@@ -191,9 +317,8 @@ check_desktop() {
     out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
     [ -z "$out" ] || fail "desktop-file-validate: $out"
     grep -qx 'Exec=ZAVDorlink' "$entry" || fail "the entry does not start ZAVDorlink"
-    grep -qx 'Icon=zavicon' "$entry" || fail "the entry does not name the icon zavicon"
+    grep -qx 'Icon=zavdorlink' "$entry" || fail "the entry does not name the icon zavdorlink"
     grep -qx 'Categories=Network;HamRadio;' "$entry" || fail "the entry's categories are wrong"
-    [ "$(basename "$ICON_PATH" .png)" = zavicon ] || fail "the icon is not named zavicon"
     echo "desktop entry valid"
 }
 
@@ -251,6 +376,10 @@ render) check_render "$2" ;;
 files) check_files ;;
 depends) check_depends ;;
 start) check_start ;;
+lintian) check_lintian ;;
+hardening) check_hardening ;;
+appstream) check_appstream ;;
+configure) check_configure ;;
 install) check_install ;;
 desktop) check_desktop ;;
 man-dorlink)
