@@ -2,7 +2,6 @@
 #include "settings.h"
 
 #include "display_text.h"
-#include "window.h"
 
 #include <cerrno>
 #include <climits>
@@ -23,6 +22,10 @@ char Password[HostCount][PasswordSize];
 
 std::int32_t PortMask, mtxparam, MCOM, MonNODES, MONColour, muionly;
 std::int32_t MonPorts, ChatMode, Bells, CurrentHost;
+
+int gx, gy;
+int PosX, PosY;
+int width, height;
 
 namespace {
 
@@ -139,9 +142,14 @@ const char* scan_int(const char* s, int& value) {
     return s;
 }
 
+// The window's position and size as "Position" holds them.
+struct geometry {
+    int x, y, width, height;
+};
+
 // "%d,%d,%d,%d": each number found replaces its variable, the scan stops at the first mismatch.
-void scan_position(const char* text) {
-    int* targets[] = {&gx, &gy, &width, &height};
+void scan_position(const char* text, geometry& g) {
+    int* targets[] = {&g.x, &g.y, &g.width, &g.height};
     const char* s = text;
     for (int i = 0; i < 4; ++i) {
         if (i > 0) {
@@ -172,6 +180,32 @@ void scan_host_lines(const char* path) {
         scan_host_line(line);
     }
     std::fclose(f);
+}
+
+// Takes "Position" into `g` and prints the start-up line with it.
+void read_position(GKeyFile* keys, geometry& g) {
+    gchar* position = g_key_file_get_string(keys, SessionGroup, "Position", nullptr);
+    if (position) scan_position(position, g);
+    g_print("%s %d %d %d %d\n", position ? position : "(none)", g.x, g.y, g.width, g.height);
+    g_free(position);
+}
+
+// The integer keys, brought into the range that the tables allow.
+void read_integer_keys(GKeyFile* keys) {
+    PortMask = read_integer(keys, "PortMask");
+    Bells = read_integer(keys, "Bells");
+    MCOM = read_integer(keys, "MCOM");
+    MONColour = read_integer(keys, "MONColour");
+    MonNODES = read_integer(keys, "MonNODES");
+    MonPorts = read_integer(keys, "MonPorts");
+    ChatMode = read_integer(keys, "ChatMode");
+    CurrentHost = read_integer(keys, "CurrentHost");
+    mtxparam = read_integer(keys, "MTX");
+    muionly = read_integer(keys, "MUIONLY");
+    // Out-of-range values from the file must not index outside the tables.
+    if (CurrentHost < 0 || CurrentHost >= HostCount) CurrentHost = 0;
+    if (MonPorts < 0) MonPorts = 0;
+    if (MonPorts > MaxPortItems) MonPorts = MaxPortItems;
 }
 
 } // namespace
@@ -254,29 +288,14 @@ void ReadConfig() {
     GKeyFile* keys = g_key_file_new();
     char why[512];
     load_settings(keys, path, why);
-
-    gchar* position = g_key_file_get_string(keys, SessionGroup, "Position", nullptr);
-    if (position) scan_position(position);
-    g_print("%s %d %d %d %d\n", position ? position : "(none)", gx, gy, width, height);
-    g_free(position);
-
-    PortMask = read_integer(keys, "PortMask");
-    Bells = read_integer(keys, "Bells");
-    MCOM = read_integer(keys, "MCOM");
-    MONColour = read_integer(keys, "MONColour");
-    MonNODES = read_integer(keys, "MonNODES");
-    MonPorts = read_integer(keys, "MonPorts");
-    ChatMode = read_integer(keys, "ChatMode");
-    CurrentHost = read_integer(keys, "CurrentHost");
-    mtxparam = read_integer(keys, "MTX");
-    muionly = read_integer(keys, "MUIONLY");
+    geometry g{gx, gy, width, height};
+    read_position(keys, g);
+    gx = g.x;
+    gy = g.y;
+    width = g.width;
+    height = g.height;
+    read_integer_keys(keys);
     g_key_file_free(keys);
-
-    // Out-of-range values from the file must not index outside the tables.
-    if (CurrentHost < 0 || CurrentHost >= HostCount) CurrentHost = 0;
-    if (MonPorts < 0) MonPorts = 0;
-    if (MonPorts > MaxPortItems) MonPorts = MaxPortItems;
-
     scan_host_lines(path);
 }
 
@@ -327,21 +346,21 @@ void SaveHost(int index) {
         g_key_file_set_string(keys, SessionGroup, key, f.value);
     }
     write_settings(keys, path, loaded, why);
-    g_key_file_free(keys);
 
-    // The re-read takes the host fields from the file. The flags, the port
-    // items' count, the selected host and the window's size stay as the user
-    // has them now: the menu's ticks and port items were built from them, and
-    // the next toggle, "Add Port" and the exit-time save go by them.
-    std::int32_t* kept[] = {&PortMask, &mtxparam, &MCOM,     &MonNODES, &MONColour,
-                            &muionly,  &MonPorts, &ChatMode, &Bells,    &CurrentHost};
-    std::int32_t values[std::size(kept)];
-    for (std::size_t i = 0; i < std::size(kept); ++i) values[i] = *kept[i];
-    int kept_gx = gx, kept_gy = gy, kept_width = width, kept_height = height;
-    ReadConfig();
-    for (std::size_t i = 0; i < std::size(kept); ++i) *kept[i] = values[i];
-    gx = kept_gx;
-    gy = kept_gy;
-    width = kept_width;
-    height = kept_height;
+    // Only the host fields are read again. The flags, the port items' count,
+    // the selected host and the window's geometry stay as the user has them
+    // now: the menu's ticks and port items were built from them, and the next
+    // toggle, "Add Port" and the exit-time save go by them. The start-up line
+    // is printed again from the file as it now stands.
+    geometry g{gx, gy, width, height};
+    read_position(keys, g);
+    g_key_file_free(keys);
+    scan_host_lines(path);
+}
+
+void settings_reset() {
+    for (int i = 0; i < HostCount; ++i) Host[i][0] = Port[i][0] = UserName[i][0] = Password[i][0] = '\0';
+    PortMask = mtxparam = MCOM = MonNODES = MONColour = muionly = 0;
+    MonPorts = ChatMode = Bells = CurrentHost = 0;
+    gx = gy = PosX = PosY = width = height = 0;
 }

@@ -31,6 +31,14 @@ extern std::int32_t Bells;
 // The selected host, 0 to 3.
 extern std::int32_t CurrentHost;
 
+// The window's geometry. Its position from the settings, used once at start-up:
+extern int gx, gy;
+// its position as the last configure event gave it, saved at exit:
+extern int PosX, PosY;
+// and its size: from the settings at start-up, the real size once the user
+// closes the window.
+extern int width, height;
+
 // Reads the settings file: the integer keys and "Position" through the
 // key-file reader, the host fields through a line scan of their own.
 void ReadConfig();
@@ -38,9 +46,11 @@ void ReadConfig();
 // every other group and key of the file stays.
 void SaveConfig();
 // Saves the four fields of host `index` as Host/Port/User/Pass with its number
-// and reads the settings again (the host dialog's OK), keeping the integer
-// settings and the window's position and size that are in memory.
+// and reads the host fields again (the host dialog's OK); the integer settings
+// and the window's geometry stay as they are in memory.
 void SaveHost(int index);
+// Back to the state at start: empty hosts, every integer and the geometry 0.
+void settings_reset();
 
 // Forms the settings file's path: $HOME/.ZAVDorlink.ini, or the home directory
 // of the password database when HOME is not set.

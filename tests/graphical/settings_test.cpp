@@ -1,8 +1,8 @@
 // Reading and saving the settings file: the host line scan, the integer keys,
 // the key-file round trips with the terminal client's file, and files that the
 // key-file reader cannot read.
+#include "graphical_state.h"
 #include "settings.h"
-#include "window.h"
 #include "xvfb.h"
 
 #include <cstdlib>
@@ -15,9 +15,10 @@
 
 namespace {
 
-class Settings : public ::testing::Test {
+class Settings : public GraphicalState {
   protected:
     void SetUp() override {
+        GraphicalState::SetUp();
         ASSERT_FALSE(home.path().empty());
         setenv("HOME", home.path().c_str(), 1);
     }
@@ -46,9 +47,11 @@ const char* terminal_client_file = "# my node list\n"
                                    "Password=pw1\n"
                                    "Path=Home node\n";
 
+using HostLineScan = GraphicalState;
+
 } // namespace
 
-TEST(HostLineScan, TakesHostLinesOneToFourAnywhere) {
+TEST_F(HostLineScan, TakesHostLinesOneToFourAnywhere) {
     struct Case {
         const char* name;
         const char* line;
@@ -88,7 +91,7 @@ TEST(HostLineScan, TakesHostLinesOneToFourAnywhere) {
     }
 }
 
-TEST(HostLineScan, OverlongValuesAreCutToTheirField) {
+TEST_F(HostLineScan, OverlongValuesAreCutToTheirField) {
     scan_host_line(("Host1=" + std::string(150, 'h')).c_str());
     scan_host_line("Port1=12345678901234");
     scan_host_line(("User1=" + std::string(100, 'u')).c_str());
