@@ -42,7 +42,7 @@ char file_text[SettingsFileMax];
 char saved_text[SettingsFileMax + 16384];
 
 // One line of the file: its text without the line end, and the line end
-// ("\n", "\r\n" or nothing on a last line without one).
+// ("\n", "\r\n", or on a last line without a line feed "\r" or nothing).
 struct text_line {
     std::string_view text;
     std::string_view end;
@@ -460,7 +460,7 @@ bool merge(std::string_view text, std::span<const setting> keys, std::span<char>
         if (p.kind == line_kind::group) in_session = p.name == SessionGroup;
         if (in_session && (p.kind == line_kind::group || p.kind == line_kind::key)) {
             anchor = after;
-            if (!l.end.empty()) anchor_end = l.end;
+            if (!l.end.empty() && l.end.back() == '\n') anchor_end = l.end;
         }
         if (in_session && p.kind == line_kind::key)
             for (std::size_t i = 0; i < keys.size(); ++i)
@@ -488,7 +488,8 @@ bool merge(std::string_view text, std::span<const setting> keys, std::span<char>
             o.put(l.end);
         }
         if (text.size() - rest.size() == anchor) {
-            if (l.end.empty()) o.put(anchor_end); // the file's last line had no line end
+            // The file's last line had no line end.
+            if (l.end.empty() || l.end.back() != '\n') o.put("\n");
             put_missing(anchor_end);
         }
     }
