@@ -2,12 +2,13 @@
 // a person sees it, with the bytes that reach the node recorded by the node.
 #include "loopback.h"
 #include "simnode_process.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "tmux_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -30,25 +31,6 @@ const std::string NOT_CONNECTED_STATUS = " Dorlink v0.0.52 | Not connected | Mon
 double seconds_since(steady::time_point t0) {
     return std::chrono::duration<double>(steady::now() - t0).count();
 }
-
-// A HOME of its own with a settings file, removed afterwards.
-class temp_home {
-  public:
-    temp_home() {
-        char dir[] = "/tmp/dorlink-home-XXXXXX";
-        if (mkdtemp(dir)) path_ = dir;
-    }
-    ~temp_home() {
-        if (!path_.empty()) run_capture("rm -rf '" + path_ + "'");
-    }
-    const std::string& path() const { return path_; }
-    void write_settings(const std::string& content) const {
-        std::ofstream(path_ + "/.ZAVDorlink.ini") << content;
-    }
-
-  private:
-    std::string path_;
-};
 
 struct host_keys {
     std::string port;
@@ -81,7 +63,7 @@ class Connection : public testing::Test {
   protected:
     // Starts dorlink with the settings file and the arguments, in a 100x40 terminal.
     void start(const std::string& ini, const std::string& args = "-c 0") {
-        home.write_settings(ini);
+        write_file(home.file(".ZAVDorlink.ini"), ini);
         screen = std::make_unique<tmux_screen>(std::string(DORLINK_BINARY) + " " + args, COLS, ROWS,
                                                std::vector<std::string>{"HOME=" + home.path()});
     }
@@ -104,7 +86,7 @@ class Connection : public testing::Test {
         EXPECT_EQ(screen->style_at(r, 0).bold, bold) << text;
         return r;
     }
-    temp_home home;
+    temp_dir home{"dorlink-home"};
     std::unique_ptr<tmux_screen> screen;
 };
 

@@ -1,6 +1,9 @@
 // The Ctrl+A menu and its dialogs in the real dorlink, in a pseudo-terminal,
 // against the simulated node: what each window shows, what its keys do, what
 // reaches the node, the settings file and the session log.
+#include "loopback.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "tmux_screen.h"
 #ifdef SIMNODE_BINARY
 #include "simnode_process.h"
@@ -9,13 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
 #include <memory>
-#include <netinet/in.h>
-#include <sstream>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -42,13 +40,6 @@ std::string cells(const std::string& row, int col, int len) {
     return out;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 struct host_fields {
     std::string host, port, user, pass, name;
 };
@@ -69,9 +60,8 @@ std::string settings_text(const std::vector<host_fields>& hosts) {
 class Dialogs : public testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/dorlink-dialogs-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        ASSERT_FALSE(scratch.path().empty());
+        root = scratch.path();
         home = root + "/home";
         work = root + "/work";
         ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
@@ -79,11 +69,10 @@ class Dialogs : public testing::Test {
     }
     void TearDown() override {
         screen.reset();
-        run_capture("rm -rf '" + root + "'");
     }
     std::string settings_path() const { return home + "/.ZAVDorlink.ini"; }
     void write_settings(const std::string& text) {
-        std::ofstream(settings_path(), std::ios::binary) << text;
+        write_file(settings_path(), text);
         chmod(settings_path().c_str(), 0600);
     }
     void start(int cols = 80, int rows = 24) {
@@ -108,38 +97,13 @@ class Dialogs : public testing::Test {
         }
         return false;
     }
-    std::vector<std::string> log_files() {
-        std::vector<std::string> out;
-        DIR* d = opendir(work.c_str());
-        if (!d) return out;
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..") out.push_back(n);
-        }
-        closedir(d);
-        return out;
-    }
+    std::vector<std::string> log_files() { return dir_entries(work); }
+    temp_dir scratch{"dorlink-dialogs"};
     std::string root, home, work;
     std::unique_ptr<tmux_screen> screen;
 };
 
 #ifdef SIMNODE_BINARY
-// A loopback port that nobody listens on: bound, then closed again.
-int unused_port() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        close(fd);
-        return 0;
-    }
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 // A node that stays quiet apart from its replies: no monitor frame within the test.
 std::unique_ptr<simnode_process> quiet_node() {
     return std::make_unique<simnode_process>(SIMNODE_BINARY,
@@ -338,7 +302,8 @@ TEST_F(Dialogs, PortSelectionWithoutPortsShowsTheHintAndTheDefaultList) {
 TEST_F(Dialogs, PickerWithThreeHostsConnectsToThePickedOne) {
     auto node = quiet_node();
     ASSERT_TRUE(node->ok());
-    const std::string dead = std::to_string(unused_port());
+    const loopback::refusing_port refusing;
+    const std::string& dead = refusing.port;
     write_settings(settings_text({{"127.0.0.1", dead, "", "", "Alpha"},
                                   {"127.0.0.1", node->port_text(), "g4abc", "pw", "Bravo"},
                                   {"127.0.0.1", dead, "", "", ""}}));

@@ -2,13 +2,12 @@
 // the bytes the node receives, what the panes show, the titles, the message
 // boxes, the two-step Disconnect, and the Monitor menu while connected.
 #include "fake_node.h"
+#include "loopback.h"
 #include "zav_app.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <set>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -61,18 +60,6 @@ std::string next_command(fake_node& node) {
     std::string got = node.received();
     node.clear_received();
     return got;
-}
-
-int closed_port() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s); // nothing listens there now
-    return ntohs(a.sin_port);
 }
 
 // Pixels of exactly one colour inside a rectangle of a screenshot.
@@ -330,7 +317,8 @@ TEST_F(Session, PassingOverDisconnectOnTheWayToAnotherMenuDoesNotDisconnect) {
 
 TEST_F(Session, RefusedPortGivesTheConnectFailedBox) {
     ASSERT_TRUE(node.ok());
-    zav_app refused(settings_with_host(std::to_string(closed_port())));
+    loopback::refusing_port port;
+    zav_app refused(settings_with_host(port.port));
     ASSERT_TRUE(refused.ok());
     refused.type_line("");
     unsigned long box = refused.x().wait_dialog(refused.program().pid(), "ZAVDorlink");

@@ -19,12 +19,11 @@ class Settings : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(home.path().empty());
-        setenv("HOME", home.path().c_str(), 1);
     }
     std::string ini() const { return home.file(".ZAVDorlink.ini"); }
     void write_ini(std::string_view content) const { ASSERT_TRUE(write_file(ini(), content)); }
     std::string read_ini() const { return read_file(ini()); }
-    temp_dir home;
+    temp_home home;
 };
 
 // A file as the terminal client's save writes it, with a comment added by hand.

@@ -1,5 +1,6 @@
 // The settings file reader and writer and the legacy host list, each test in a
 // private home directory.
+#include "../support/temp_dir.h"
 #include "../support/test_files.h"
 #include <gtest/gtest.h>
 
@@ -22,30 +23,6 @@
 
 namespace {
 
-std::vector<std::string> dir_entries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void remove_tree(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) {
-        chmod(path.c_str(), 0700);
-        for (const std::string& name : dir_entries(path)) remove_tree(path + "/" + name);
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
-
 // The client state as load_config leaves it at program start.
 void startup_state() {
     client_reset_state();
@@ -62,17 +39,13 @@ std::string saved_text() {
 class Settings : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* tmp = getenv("TMPDIR");
-        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/dorlink-config-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        home = tmpl;
-        setenv("HOME", home.c_str(), 1);
+        ASSERT_FALSE(home_dir.path().empty());
+        home = home_dir.path();
         settings = home + "/.ZAVDorlink.ini";
         legacy = home + "/.dorlinkrc";
         cfg_path[0] = '\0'; // as at program start, also when the tests share a process
         startup_state();
     }
-    void TearDown() override { remove_tree(home); }
 
     // Loads text as the settings file, from the state at program start.
     void load_settings(const std::string& text) {
@@ -87,6 +60,7 @@ class Settings : public ::testing::Test {
         load_config();
     }
 
+    temp_home home_dir{"dorlink-config"};
     std::string home, settings, legacy;
 };
 

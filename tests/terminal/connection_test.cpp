@@ -9,6 +9,10 @@
 #include "session_log.h"
 
 #include "../support/loopback.h"
+#include "host_table.h"
+#include "pane_rings.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -85,18 +89,6 @@ struct fake_node {
     }
 };
 
-void set_host(int i, const char* host, const std::string& port, const char* user,
-              const char* password, const char* path) {
-    host_entry& h = hosts[i];
-    memset(&h, 0, sizeof h);
-    snprintf(h.host, sizeof h.host, "%s", host);
-    snprintf(h.port, sizeof h.port, "%s", port.c_str());
-    snprintf(h.username, sizeof h.username, "%s", user);
-    snprintf(h.password, sizeof h.password, "%s", password);
-    snprintf(h.path, sizeof h.path, "%s", path);
-    if (num_hosts <= i) num_hosts = i + 1;
-}
-
 struct pane_line {
     std::string text;
     attr_t attr;
@@ -106,9 +98,8 @@ struct pane_line {
 std::vector<pane_line> out_lines() {
     std::vector<pane_line> v;
     for (int i = 0; i < out_sbuf_count; i++) {
-        const sbuf_line& l =
-            out_sbuf[(out_sbuf_head - out_sbuf_count + PANE_LINES + i) % PANE_LINES];
-        v.push_back({std::string(l.text, static_cast<size_t>(l.len)), l.attr});
+        const sbuf_line& l = out_ring_line(i);
+        v.push_back({line_text(l), l.attr});
     }
     return v;
 }
@@ -565,9 +556,9 @@ TEST_F(TcpDisconnect, ResetsEveryPerConnectionStateAndKeepsTheRest) {
 
 TEST_F(SessionLog, GetsTheUsersLinesButNeverTheLoginLineOrTheCommands) {
     namespace fs = std::filesystem;
-    char tmpl[] = "/tmp/dorlink-conn-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const fs::path dir = tmpl;
+    const temp_dir work("dorlink-conn");
+    ASSERT_FALSE(work.path().empty());
+    const fs::path dir = work.path();
     const fs::path old = fs::current_path();
     fs::current_path(dir);
 
@@ -590,11 +581,9 @@ TEST_F(SessionLog, GetsTheUsersLinesButNeverTheLoginLineOrTheCommands) {
     int files = 0;
     for (const auto& e : fs::directory_iterator(dir)) {
         files++;
-        std::ifstream f(e.path(), std::ios::binary);
-        content.assign(std::istreambuf_iterator<char>(f), {});
+        content = read_file(e.path());
     }
     fs::current_path(old);
-    fs::remove_all(dir);
     ASSERT_EQ(files, 1);
     EXPECT_EQ(content, std::string("Hello\r\xff\xff"
                                    "0|abc\r"));

@@ -9,6 +9,7 @@
 #include "client.h"
 #include "demux.h"
 #include "panes.h"
+#include "pane_rings.h"
 #include "ports.h"
 #include "session_log.h"
 
@@ -37,7 +38,7 @@ std::string pane_text(const sbuf_line* ring, int32_t head, int32_t count, const 
                       int32_t part_len) {
     std::string s;
     for (int i = 0; i < count; i++) {
-        const sbuf_line& line = ring[(head - count + PANE_LINES + i) % PANE_LINES];
+        const sbuf_line& line = ring_line(ring, head, count, i);
         s.append(line.text, static_cast<size_t>(line.len)) += '\n';
     }
     return s.append(part, static_cast<size_t>(part_len));
@@ -64,7 +65,7 @@ struct outcome {
 std::vector<attr_t> line_attrs(const sbuf_line* ring, int32_t head, int32_t count, attr_t base) {
     std::vector<attr_t> attrs;
     for (int i = 0; i < count; i++)
-        attrs.push_back(ring[(head - count + PANE_LINES + i) % PANE_LINES].attr);
+        attrs.push_back(ring_line(ring, head, count, i).attr);
     attrs.push_back(base);
     return attrs;
 }

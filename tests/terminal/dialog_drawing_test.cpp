@@ -4,6 +4,7 @@
 #include "client.h"
 #include "connection.h"
 #include "dialog.h"
+#include "host_table.h"
 #include "host_editor.h"
 #include "menu.h"
 #include "monitor_dialogs.h"
@@ -35,16 +36,6 @@ bool reversed(WINDOW* win, int row, int col) {
     const bool on = (mvwinch(win, row, col) & A_REVERSE) != 0;
     wmove(win, y, x);
     return on;
-}
-
-void set_host(int i, const char* host, const char* port, const char* user, const char* pass,
-              const char* name) {
-    memset(&hosts[i], 0, sizeof hosts[i]);
-    strcpy(hosts[i].host, host);
-    strcpy(hosts[i].port, port);
-    strcpy(hosts[i].username, user);
-    strcpy(hosts[i].password, pass);
-    strcpy(hosts[i].path, name);
 }
 
 class DialogDrawing : public testing::Test {

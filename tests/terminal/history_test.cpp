@@ -2,6 +2,7 @@
 #include "input.h"
 #include "main_loop.h"
 #include "panes.h"
+#include "pane_rings.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>
@@ -24,8 +25,7 @@ std::string line() {
 }
 
 std::string out_line(int i) {
-    const sbuf_line& l = out_sbuf[(out_sbuf_head - out_sbuf_count + PANE_LINES + i) % PANE_LINES];
-    return std::string(l.text, static_cast<size_t>(l.len));
+    return line_text(out_ring_line(i));
 }
 
 } // namespace

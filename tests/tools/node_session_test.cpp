@@ -3,6 +3,8 @@
 // what a client sent.
 #include "node_client.h"
 #include "simnode_process.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -222,9 +224,9 @@ TEST(NodeRecord, RecordFileHoldsExactlyTheBytesSent) {
 }
 
 TEST(NodeRecord, RecordDirectoryKeepsOneFilePerClient) {
-    char dir[] = "/tmp/simnode-records-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string d = dir;
+    const temp_dir records("simnode-records");
+    ASSERT_FALSE(records.path().empty());
+    const std::string& d = records.path();
     {
         // The helper's own --record comes first; the later one wins.
         simnode_process node(SIMNODE_BINARY, {"--record", d});
@@ -234,24 +236,15 @@ TEST(NodeRecord, RecordDirectoryKeepsOneFilePerClient) {
         node_client b(node.port());
         b.send("second\r");
         auto file = [&](int n) {
-            std::string out;
-            FILE* f = fopen((d + "/client-" + std::to_string(n) + ".raw").c_str(), "rb");
-            if (!f) return out;
-            char buf[256];
-            size_t got;
-            while ((got = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, got);
-            fclose(f);
-            return out;
+            return read_file(records.file("client-" + std::to_string(n) + ".raw"));
         };
         auto end = std::chrono::steady_clock::now() + 10s;
-        while ((file(1).size() < 6 || file(2).size() < 7) && std::chrono::steady_clock::now() < end)
+        while ((file(1) != "first\r" || file(2) != "second\r") &&
+               std::chrono::steady_clock::now() < end)
             a.read_for(20ms);
         EXPECT_EQ(file(1), "first\r");
         EXPECT_EQ(file(2), "second\r");
     }
-    unlink((d + "/client-1.raw").c_str());
-    unlink((d + "/client-2.raw").c_str());
-    rmdir(dir);
 }
 
 // Whether this machine has an IPv6 loopback (some containers have none).
