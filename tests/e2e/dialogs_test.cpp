@@ -206,11 +206,12 @@ TEST_F(Dialogs, HostEditorAddsAHostAndSavesTheWholeFile) {
     auto r = rows();
     EXPECT_EQ(cells(r[5], 8, 64),
               "│ Host 1 of 1   PgUp/PgDn=switch  N=new  D=delete              │");
+    // Letters such as n, d and q are the editor's commands; the fields avoid them.
     screen->type("127.0.0.1");
     screen->keys({"Tab"});
     screen->type("2323");
     screen->keys({"Tab"});
-    screen->type("g4abc");
+    screen->type("0a4bc");
     screen->keys({"Tab"});
     screen->type("s3cret");
     screen->keys({"Tab"});
@@ -219,7 +220,7 @@ TEST_F(Dialogs, HostEditorAddsAHostAndSavesTheWholeFile) {
     r = rows();
     EXPECT_EQ(cells(r[7], 8, 20), "│ Host:  127.0.0.1  ");
     EXPECT_EQ(cells(r[9], 8, 20), "│ Port:  2323       ");
-    EXPECT_EQ(cells(r[11], 8, 20), "│ User:  g4abc      ");
+    EXPECT_EQ(cells(r[11], 8, 20), "│ User:  0a4bc      ");
     EXPECT_EQ(cells(r[13], 8, 20), "│ Pass:  ******     ");
     EXPECT_EQ(screen->text().find("s3cret"), std::string::npos);
     int cy, cx;
@@ -237,7 +238,7 @@ TEST_F(Dialogs, HostEditorAddsAHostAndSavesTheWholeFile) {
     EXPECT_EQ(read_file(settings_path()),
               "[Session 1]\nMTX=1\nMCOM=1\nMonNODES=0\nMONColour=1\nPortMask=65535\nMUIONLY=1\n"
               "MonPorts=8\n"
-              "\n[Host1]\nHost=127.0.0.1\nPort=2323\nUserName=g4abc\nPassword=s3cret\nPath=Home\n"
+              "\n[Host1]\nHost=127.0.0.1\nPort=2323\nUserName=0a4bc\nPassword=s3cret\nPath=Home\n"
               "\n[Host2]\nHost=::1\nPort=\nUserName=\nPassword=\nPath=\n");
     struct stat st {};
     ASSERT_EQ(stat(settings_path().c_str(), &st), 0);
@@ -305,7 +306,7 @@ TEST_F(Dialogs, PickerWithThreeHostsConnectsToThePickedOne) {
     const loopback::refusing_port refusing;
     const std::string& dead = refusing.port;
     write_settings(settings_text({{"127.0.0.1", dead, "", "", "Alpha"},
-                                  {"127.0.0.1", node->port_text(), "g4abc", "pw", "Bravo"},
+                                  {"127.0.0.1", node->port_text(), "q4abc", "pw", "Bravo"},
                                   {"127.0.0.1", dead, "", "", ""}}));
     start();
     const std::string before = screen->text();
@@ -338,13 +339,13 @@ TEST_F(Dialogs, PickerWithThreeHostsConnectsToThePickedOne) {
     screen->keys({"1"});
     ASSERT_TRUE(screen->wait_for("Connected to Bravo"));
     ASSERT_TRUE(screen->wait_for("| Bravo |"));
-    EXPECT_TRUE(node->wait_recorded("g4abc\rpw\rZAVDorlink\r"));
+    EXPECT_TRUE(node->wait_recorded("q4abc\rpw\rZAVDorlink\r"));
 }
 
 TEST_F(Dialogs, OneHostConnectsAtOnceAndDisconnectSaysSo) {
     auto node = quiet_node();
     ASSERT_TRUE(node->ok());
-    write_settings(settings_text({{"127.0.0.1", node->port_text(), "g4abc", "pw", "Solo"}}));
+    write_settings(settings_text({{"127.0.0.1", node->port_text(), "q4abc", "pw", "Solo"}}));
     start();
     // Not connected: Disconnect shows nothing.
     const std::string before = screen->text();
@@ -369,11 +370,11 @@ TEST_F(Dialogs, OneHostConnectsAtOnceAndDisconnectSaysSo) {
 TEST_F(Dialogs, TogglesWhileConnectedSendTheRunningFormAtOnce) {
     auto node = quiet_node();
     ASSERT_TRUE(node->ok());
-    write_settings(settings_text({{"127.0.0.1", node->port_text(), "g4abc", "pw", "Node"}}));
+    write_settings(settings_text({{"127.0.0.1", node->port_text(), "q4abc", "pw", "Node"}}));
     start();
     screen->keys({"C-a", "c"});
     ASSERT_TRUE(screen->wait_for("| Node |"));
-    const std::string login = "g4abc\rpw\rZAVDorlink\r\\\\\\\\ffff 1 1 0 1 1 0 1\r";
+    const std::string login = "q4abc\rpw\rZAVDorlink\r\\\\\\\\ffff 1 1 0 1 1 0 1\r";
     ASSERT_TRUE(node->wait_recorded(login));
     screen->keys({"C-a", "m", "Down", "Down", "Space"});
     ASSERT_TRUE(screen->wait_for("[X] Monitor Nodes"));
@@ -420,7 +421,7 @@ TEST_F(Dialogs, TogglesWhileNotConnectedGoOutWithTheNextConnect) {
 TEST_F(Dialogs, SessionLogHoldsTheRawTrafficAndNoLoginLine) {
     auto node = quiet_node();
     ASSERT_TRUE(node->ok());
-    write_settings(settings_text({{"127.0.0.1", node->port_text(), "g4abc", "pw", "Node"}}));
+    write_settings(settings_text({{"127.0.0.1", node->port_text(), "q4abc", "pw", "Node"}}));
     start();
     // Not connected: no log.
     screen->keys({"C-a", "l"});
@@ -429,7 +430,7 @@ TEST_F(Dialogs, SessionLogHoldsTheRawTrafficAndNoLoginLine) {
 
     screen->keys({"C-a", "c"});
     ASSERT_TRUE(screen->wait_for("| Node |"));
-    ASSERT_TRUE(screen->wait_for("SIMNOD:N0SIM-2}"));
+    ASSERT_TRUE(screen->wait_for("SIMNOD:Q0SIM-2}"));
     screen->settle();
     screen->keys({"C-a", "l"});
     ASSERT_TRUE(screen->wait_for("[Logging ON]"));
@@ -440,7 +441,7 @@ TEST_F(Dialogs, SessionLogHoldsTheRawTrafficAndNoLoginLine) {
     screen->settle();
     // Connecting again with the log on: the node's replies are logged, the login line is not.
     screen->keys({"C-a", "c"});
-    ASSERT_TRUE(node->wait_recorded("abc\rg4abc\rpw\rZAVDorlink\r"));
+    ASSERT_TRUE(node->wait_recorded("abc\rq4abc\rpw\rZAVDorlink\r"));
     ASSERT_TRUE(screen->wait_for(" | LOG | Ctrl+A=Menu"));
     screen->settle(500ms);
     screen->keys({"C-a", "l"});
@@ -453,11 +454,11 @@ TEST_F(Dialogs, SessionLogHoldsTheRawTrafficAndNoLoginLine) {
     struct stat st {};
     ASSERT_EQ(stat((work + "/" + files[0]).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    const std::string welcome = "\x1B\x53Welcome to SIMNOD, a simulated packet node (N0SIM-2).\r"
+    const std::string welcome = "\x1B\x53Welcome to SIMNOD, a simulated packet node (Q0SIM-2).\r"
                                 "\x1B\x01Type HELP for the commands, BYE to leave.\r"
-                                "SIMNOD:N0SIM-2}\r";
+                                "SIMNOD:Q0SIM-2}\r";
     EXPECT_EQ(read_file(work + "/" + files[0]), "abc\r"
-                                                "Echo: abc\rSIMNOD:N0SIM-2}\r" +
+                                                "Echo: abc\rSIMNOD:Q0SIM-2}\r" +
                                                     welcome +
                                                     "\xFF\xFF"
                                                     "3|1 VHF 1200|2 UHF 9600|3 HF 300");
@@ -467,7 +468,7 @@ TEST_F(Dialogs, QuitWhileConnectedAndLoggingClosesBoth) {
     auto node = quiet_node();
     ASSERT_TRUE(node->ok());
     const std::string text =
-        settings_text({{"127.0.0.1", node->port_text(), "g4abc", "pw", "Node"}});
+        settings_text({{"127.0.0.1", node->port_text(), "q4abc", "pw", "Node"}});
     write_settings(text);
     start();
     screen->keys({"C-a", "c"});
@@ -492,7 +493,7 @@ TEST_F(Dialogs, RenamingTheConnectedHostShowsInTheStatusLine) {
     ASSERT_TRUE(node->ok());
     const std::string text =
         settings_text({{"127.0.0.1", "1", "", "", "First"},
-                       {"127.0.0.1", node->port_text(), "g4abc", "pw", "Second"}});
+                       {"127.0.0.1", node->port_text(), "q4abc", "pw", "Second"}});
     write_settings(text);
     start();
     screen->keys({"C-a", "c"});

@@ -31,7 +31,7 @@ constexpr int MAGENTA = 5;
 const std::string STATUS_START = " Dorlink v0.0.52 |";
 const std::string SERVER_CLOSED = "*** Server closed connection ***";
 const std::string NOT_CONNECTED = "Not connected -- Ctrl+A to open menu.";
-const std::string WELCOME = "Welcome to SIMNOD, a simulated packet node (N0SIM-2).";
+const std::string WELCOME = "Welcome to SIMNOD, a simulated packet node (Q0SIM-2).";
 
 // Deterministic bytes for the hostile streams.
 struct rng {
@@ -64,7 +64,7 @@ class Faults : public testing::Test {
         write_file(settings_path(), "[Session 1]\nMTX=1\nMCOM=1\nMonNODES=1\nMONColour=1\n"
                                     "PortMask=65535\nMUIONLY=0\n\n[Host1]\nHost=127.0.0.1\nPort=" +
                                         port +
-                                        "\nUserName=g8abc\nPassword=secret\nPath=Sim Node\n");
+                                        "\nUserName=q8abc\nPassword=secret\nPath=Sim Node\n");
         chmod(settings_path().c_str(), 0600);
     }
     bool start_node(const std::vector<std::string>& args) {
@@ -317,7 +317,7 @@ TEST_F(Faults, ResizeStormWhileTrafficFlows) {
     ASSERT_TRUE(start_node({"--interval", "20"}));
     write_host(node->port_text());
     start();
-    ASSERT_TRUE(screen->wait_for("SIMNOD:N0SIM-2}", 20s)) << screen->text();
+    ASSERT_TRUE(screen->wait_for("SIMNOD:Q0SIM-2}", 20s)) << screen->text();
     // The newest frame stands on the row above the cursor's empty one.
     ASSERT_TRUE(screen->wait_until([&] { return !rows()[MON_LAST - 1].empty(); }, 20s))
         << screen->text();

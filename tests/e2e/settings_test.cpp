@@ -97,7 +97,7 @@ TEST_F(Startup, FileWrittenByTheClientLoadsAgain) {
         s->keys({"Tab"});
         s->type("8011");
         s->keys({"Tab"});
-        s->type("g0abc");
+        s->type("0a0bc");
         s->keys({"Tab"});
         s->type("s3cret");
         s->keys({"Tab"});
@@ -111,7 +111,7 @@ TEST_F(Startup, FileWrittenByTheClientLoadsAgain) {
                                    "MTX=1\nMCOM=1\nMonNODES=0\nMONColour=1\nPortMask=65535\n"
                                    "MUIONLY=1\nMonPorts=8\n"
                                    "\n[Host1]\n"
-                                   "Host=127.0.0.1\nPort=8011\nUserName=g0abc\nPassword=s3cret\n"
+                                   "Host=127.0.0.1\nPort=8011\nUserName=0a0bc\nPassword=s3cret\n"
                                    "Path=My Home\n");
     struct stat st;
     ASSERT_EQ(stat(settings.c_str(), &st), 0);

@@ -39,9 +39,9 @@ const char* terminal_client_file = "# my node list\n"
                                    "PortName3=VHF\n"
                                    "\n"
                                    "[Host1]\n"
-                                   "Host=gb7xx.example\n"
+                                   "Host=qb7xx.example\n"
                                    "Port=8011\n"
-                                   "UserName=g8abc\n"
+                                   "UserName=q8abc\n"
                                    "Password=pw1\n"
                                    "Path=Home node\n";
 
@@ -58,7 +58,7 @@ TEST(HostLineScan, TakesHostLinesOneToFourAnywhere) {
     } cases[] = {
         {"Host3", "Host3=node.example", "node.example", "", "", ""},
         {"Port2", "Port2=8011", "", "8011", "", ""},
-        {"User1", "User1=g8abc", "", "", "g8abc", ""},
+        {"User1", "User1=q8abc", "", "", "q8abc", ""},
         {"Pass4", "Pass4=secret", "", "", "", "secret"},
         {"value taken verbatim", "Host3= two  words ", " two  words ", "", "", ""},
         {"a doubled backslash reads as one", "Pass4=a\\\\b", "", "", "", "a\\b"},
@@ -227,9 +227,9 @@ TEST_F(Settings, ExitSaveKeepsTheTerminalClientsGroupsAndAddsItsOwnKeys) {
                           "Scrollwin=0,0\n"
                           "\n"
                           "[Host1]\n"
-                          "Host=gb7xx.example\n"
+                          "Host=qb7xx.example\n"
                           "Port=8011\n"
-                          "UserName=g8abc\n"
+                          "UserName=q8abc\n"
                           "Password=pw1\n"
                           "Path=Home node\n");
 }
@@ -263,10 +263,10 @@ TEST_F(Settings, NewFileIsPrivateToItsOwner) {
 TEST_F(Settings, HostDialogSaveCreatesTheFileWithTheFourKeysOfThatHost) {
     std::strcpy(Host[1], "node.example");
     std::strcpy(Port[1], "8011");
-    std::strcpy(UserName[1], "g8abc");
+    std::strcpy(UserName[1], "q8abc");
     std::strcpy(Password[1], "pw");
     SaveHost(1);
-    EXPECT_EQ(read_ini(), "[Session 1]\nHost2=node.example\nPort2=8011\nUser2=g8abc\nPass2=pw\n");
+    EXPECT_EQ(read_ini(), "[Session 1]\nHost2=node.example\nPort2=8011\nUser2=q8abc\nPass2=pw\n");
     EXPECT_EQ(file_mode(ini()), 0600);
     EXPECT_STREQ(Host[1], "node.example");
 }

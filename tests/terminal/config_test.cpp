@@ -262,11 +262,11 @@ TEST_F(Settings, LegacyHostList) {
         {"two words", "node 23\n", {{"node", "23", "", "", ""}}},
         {"three words: host, port, name", "node 23 Home\n", {{"node", "23", "", "", "Home"}}},
         {"four words: host, port, user, name",
-         "node 23 g0abc Home\n",
-         {{"node", "23", "g0abc", "", "Home"}}},
+         "node 23 q0abc Home\n",
+         {{"node", "23", "q0abc", "", "Home"}}},
         {"five words and more: the name is the rest",
-         "node 23 g0abc secret Home  node  here  \n",
-         {{"node", "23", "g0abc", "secret", "Home  node  here  "}}},
+         "node 23 q0abc secret Home  node  here  \n",
+         {{"node", "23", "q0abc", "secret", "Home  node  here  "}}},
         {"name cut to 49",
          "node 23 u p " + long_name + "\n",
          {{"node", "23", "u", "p", long_name.substr(0, 49)}}},
@@ -365,7 +365,7 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
     snprintf(port_names[6], PORT_NAME_BYTES, "Port 7");  // the default: not written
     snprintf(port_names[31], PORT_NAME_BYTES, "Port 1"); // not port 32's default
     num_hosts = 3;
-    hosts[0] = {"node.local", "8011", "g0abc", "secret", "Home node"};
+    hosts[0] = {"node.local", "8011", "q0abc", "secret", "Home node"};
     hosts[1] = {};
     hosts[2] = {"127.0.0.1", "telnet", "", "", ""};
     save_config();
@@ -382,7 +382,7 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
                                    "\n[Host1]\n"
                                    "Host=node.local\n"
                                    "Port=8011\n"
-                                   "UserName=g0abc\n"
+                                   "UserName=q0abc\n"
                                    "Password=secret\n"
                                    "Path=Home node\n"
                                    "\n[Host2]\n"
@@ -418,7 +418,7 @@ TEST_F(Settings, LoadSaveLoadRoundTrip) {
                                   "PortMask=-2147483648\nMUIONLY=0\nMonPorts=8\n"
                                   "PortName1=VHF Packet\nPortName17= lead blank\n"
                                   "PortName32=tab\t\n"
-                                  "\n[Host1]\nHost=node\nPort=8011\nUserName=g0abc\n"
+                                  "\n[Host1]\nHost=node\nPort=8011\nUserName=q0abc\n"
                                   "Password=p=w;#[x]\nPath=My node\n"
                                   "\n[Host2]\nHost=\nPort=\nUserName=\nPassword=\nPath=\n"
                                   "\n[Host3]\nHost=other\nPort=23\nUserName=\nPassword=\n"

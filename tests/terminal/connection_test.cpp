@@ -151,9 +151,9 @@ TEST_F(MessageFormat, LoginLineAndTraceOptionsInEveryForm) {
     };
     const std::string max_user(79, 'u'), max_pass(79, 'p');
     const Case cases[] = {
-        {"user and password", "G8ABC", "secret", 65535, 1, 1, 0, 1, 1, true,
-         "G8ABC\rsecret\rZAVDorlink\r", kDefaultConnectForm},
-        {"empty password", "G8ABC", "", 65535, 1, 1, 0, 1, 1, false, "G8ABC\r\rZAVDorlink\r",
+        {"user and password", "Q8ABC", "secret", 65535, 1, 1, 0, 1, 1, true,
+         "Q8ABC\rsecret\rZAVDorlink\r", kDefaultConnectForm},
+        {"empty password", "Q8ABC", "", 65535, 1, 1, 0, 1, 1, false, "Q8ABC\r\rZAVDorlink\r",
          "\\\\\\\\ffff 1 1 0 1 1\r"},
         {"bit 31 alone", "a", "b", INT32_MIN, 0, 0, 0, 0, 0, false, "a\rb\rZAVDorlink\r",
          "\\\\\\\\80000000 0 0 0 0 0\r"},
@@ -290,7 +290,7 @@ TEST_F(DoConnect, LogsInSendsTheConnectTimeCommandAndReportsEachStep) {
                     "1|1 VHF\r"; // the port list ends the wait at once
     node.start();
     set_host(0, "127.0.0.1", "1", "x", "x", "Other");
-    set_host(1, "127.0.0.1", node.lst.port, "G8ABC", "secret", "Home Node");
+    set_host(1, "127.0.0.1", node.lst.port, "Q8ABC", "secret", "Home Node");
     const time_t before = time(nullptr);
     do_connect(1);
     EXPECT_EQ(connected, 1);
@@ -301,12 +301,12 @@ TEST_F(DoConnect, LogsInSendsTheConnectTimeCommandAndReportsEachStep) {
     expect_lines({
         {"Connecting to 127.0.0.1:" + node.lst.port + "...", pair_attr(PAIR_YELLOW)},
         {"Connected to Home Node", pair_attr(PAIR_GREEN, true)},
-        {"[Auto-login: G8ABC]", pair_attr(PAIR_YELLOW)},
+        {"[Auto-login: Q8ABC]", pair_attr(PAIR_YELLOW)},
     });
     tcp_disconnect();
     node.join();
     EXPECT_TRUE(node.saw_eof);
-    EXPECT_EQ(node.received, "G8ABC\rsecret\rZAVDorlink\r" + kDefaultConnectForm);
+    EXPECT_EQ(node.received, "Q8ABC\rsecret\rZAVDorlink\r" + kDefaultConnectForm);
 }
 
 TEST_F(DoConnect, EmptyUserNameSendsNoLoginLineButStillTheCommand) {
@@ -566,7 +566,7 @@ TEST_F(SessionLog, GetsTheUsersLinesButNeverTheLoginLineOrTheCommands) {
     node.greeting = "Hello\r\xff\xff"
                     "0|";
     node.start();
-    set_host(0, "127.0.0.1", node.lst.port, "G8ABC", "secret", "N");
+    set_host(0, "127.0.0.1", node.lst.port, "Q8ABC", "secret", "N");
     open_log("logtest");
     ASSERT_EQ(logging, 1);
     do_connect(0);

@@ -217,9 +217,9 @@ TEST(Demux, NodesFilter) {
         bool shown;
     };
     const Case cases[] = {
-        {"dropped", {FF + "G0ABC>NODES: x" + FE}, 0, false},
-        {"shown when nodes are monitored", {FF + "G0ABC>NODES: x" + FE}, 1, true},
-        {"lower case always shown", {FF + "G0ABC>nodes: x" + FE}, 0, true},
+        {"dropped", {FF + "Q0ABC>NODES: x" + FE}, 0, false},
+        {"shown when nodes are monitored", {FF + "Q0ABC>NODES: x" + FE}, 1, true},
+        {"lower case always shown", {FF + "Q0ABC>nodes: x" + FE}, 0, true},
         {"the whole frame is the word", {FF + ">NODES" + FE}, 0, false},
         {"at the end of the frame", {FF + "abc>NODES" + FE}, 0, false},
         {"word cut by blocks", {FF + "a>NO", "DES b" + FE}, 0, false},

@@ -167,7 +167,7 @@ TEST_F(DialogDrawing, HelpOnATinyScreenIsCutWithItsFrame) {
 }
 
 TEST_F(DialogDrawing, HostEditorLayout) {
-    set_host(0, "node.example", "23", "g4abc", "hello", "Home node");
+    set_host(0, "node.example", "23", "q4abc", "hello", "Home node");
     num_hosts = 1;
     host_editor_state st{};
     host_editor_begin(st);
@@ -180,7 +180,7 @@ TEST_F(DialogDrawing, HostEditorLayout) {
     const text_case cases[] = {
         {4, 2, "Host:  node.example"},
         {6, 2, "Port:  23"},
-        {8, 2, "User:  g4abc"},
+        {8, 2, "User:  q4abc"},
         {10, 2, "Pass:  *****"},
         {12, 2, "Name:  Home node"},
         {14, 2, "Tab / Up / Down = move between fields"},
