@@ -67,9 +67,7 @@ class Dialogs : public testing::Test {
         ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
         ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
     }
-    void TearDown() override {
-        screen.reset();
-    }
+    void TearDown() override { screen.reset(); }
     std::string settings_path() const { return home + "/.ZAVDorlink.ini"; }
     void write_settings(const std::string& text) {
         write_file(settings_path(), text);

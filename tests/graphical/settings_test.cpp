@@ -17,9 +17,7 @@ namespace {
 
 class Settings : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_FALSE(home.path().empty());
-    }
+    void SetUp() override { ASSERT_FALSE(home.path().empty()); }
     std::string ini() const { return home.file(".ZAVDorlink.ini"); }
     void write_ini(std::string_view content) const { ASSERT_TRUE(write_file(ini(), content)); }
     std::string read_ini() const { return read_file(ini()); }

@@ -8,8 +8,8 @@
 
 #include "client.h"
 #include "demux.h"
-#include "panes.h"
 #include "pane_rings.h"
+#include "panes.h"
 #include "ports.h"
 #include "session_log.h"
 
@@ -64,8 +64,7 @@ struct outcome {
 
 std::vector<attr_t> line_attrs(const sbuf_line* ring, int32_t head, int32_t count, attr_t base) {
     std::vector<attr_t> attrs;
-    for (int i = 0; i < count; i++)
-        attrs.push_back(ring_line(ring, head, count, i).attr);
+    for (int i = 0; i < count; i++) attrs.push_back(ring_line(ring, head, count, i).attr);
     attrs.push_back(base);
     return attrs;
 }

@@ -1,8 +1,8 @@
 // The input line and its history, without a terminal.
 #include "input.h"
 #include "main_loop.h"
-#include "panes.h"
 #include "pane_rings.h"
+#include "panes.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>

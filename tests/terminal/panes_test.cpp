@@ -1,7 +1,7 @@
 // Pane storage without a terminal: line assembly, colour codes, the ring.
 #include "client.h"
-#include "panes.h"
 #include "pane_rings.h"
+#include "panes.h"
 
 #include <gtest/gtest.h>
 

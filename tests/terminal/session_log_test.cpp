@@ -1,11 +1,11 @@
 // The session log: its file name, its mode, and the bytes written to it.
 #include "client.h"
 #include "connection.h"
-#include "panes.h"
 #include "pane_rings.h"
+#include "panes.h"
+#include "session_log.h"
 #include "temp_dir.h"
 #include "test_files.h"
-#include "session_log.h"
 
 #include <gtest/gtest.h>
 

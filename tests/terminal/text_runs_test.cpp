@@ -2,8 +2,8 @@
 // what taking the same bytes one at a time gives, on hostile random input.
 #include "byte_scan.h"
 #include "client.h"
-#include "panes.h"
 #include "pane_rings.h"
+#include "panes.h"
 #include "ports.h"
 
 #include <gtest/gtest.h>
