@@ -1,6 +1,9 @@
 // The Ctrl+A menu and its dialogs in the real dorlink, in a pseudo-terminal,
 // against the simulated node: what each window shows, what its keys do, what
 // reaches the node, the settings file and the session log.
+#include "loopback.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "tmux_screen.h"
 #ifdef SIMNODE_BINARY
 #include "simnode_process.h"
@@ -9,13 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
 #include <memory>
-#include <netinet/in.h>
-#include <sstream>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -42,13 +40,6 @@ std::string cells(const std::string& row, int col, int len) {
     return out;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 struct host_fields {
     std::string host, port, user, pass, name;
 };
@@ -69,21 +60,17 @@ std::string settings_text(const std::vector<host_fields>& hosts) {
 class Dialogs : public testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/dorlink-dialogs-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        ASSERT_FALSE(scratch.path().empty());
+        root = scratch.path();
         home = root + "/home";
         work = root + "/work";
         ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
         ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
     }
-    void TearDown() override {
-        screen.reset();
-        run_capture("rm -rf '" + root + "'");
-    }
+    void TearDown() override { screen.reset(); }
     std::string settings_path() const { return home + "/.ZAVDorlink.ini"; }
     void write_settings(const std::string& text) {
-        std::ofstream(settings_path(), std::ios::binary) << text;
+        write_file(settings_path(), text);
         chmod(settings_path().c_str(), 0600);
     }
     void start(int cols = 80, int rows = 24) {
@@ -108,38 +95,13 @@ class Dialogs : public testing::Test {
         }
         return false;
     }
-    std::vector<std::string> log_files() {
-        std::vector<std::string> out;
-        DIR* d = opendir(work.c_str());
-        if (!d) return out;
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..") out.push_back(n);
-        }
-        closedir(d);
-        return out;
-    }
+    std::vector<std::string> log_files() { return dir_entries(work); }
+    temp_dir scratch{"dorlink-dialogs"};
     std::string root, home, work;
     std::unique_ptr<tmux_screen> screen;
 };
 
 #ifdef SIMNODE_BINARY
-// A loopback port that nobody listens on: bound, then closed again.
-int unused_port() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        close(fd);
-        return 0;
-    }
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 // A node that stays quiet apart from its replies: no monitor frame within the test.
 std::unique_ptr<simnode_process> quiet_node() {
     return std::make_unique<simnode_process>(SIMNODE_BINARY,
@@ -242,11 +204,12 @@ TEST_F(Dialogs, HostEditorAddsAHostAndSavesTheWholeFile) {
     auto r = rows();
     EXPECT_EQ(cells(r[5], 8, 64),
               "│ Host 1 of 1   PgUp/PgDn=switch  N=new  D=delete              │");
+    // Letters such as n, d and q are the editor's commands; the fields avoid them.
     screen->type("127.0.0.1");
     screen->keys({"Tab"});
     screen->type("2323");
     screen->keys({"Tab"});
-    screen->type("g4abc");
+    screen->type("0a4bc");
     screen->keys({"Tab"});
     screen->type("s3cret");
     screen->keys({"Tab"});
@@ -255,7 +218,7 @@ TEST_F(Dialogs, HostEditorAddsAHostAndSavesTheWholeFile) {
     r = rows();
     EXPECT_EQ(cells(r[7], 8, 20), "│ Host:  127.0.0.1  ");
     EXPECT_EQ(cells(r[9], 8, 20), "│ Port:  2323       ");
-    EXPECT_EQ(cells(r[11], 8, 20), "│ User:  g4abc      ");
+    EXPECT_EQ(cells(r[11], 8, 20), "│ User:  0a4bc      ");
     EXPECT_EQ(cells(r[13], 8, 20), "│ Pass:  ******     ");
     EXPECT_EQ(screen->text().find("s3cret"), std::string::npos);
     int cy, cx;
@@ -273,7 +236,7 @@ TEST_F(Dialogs, HostEditorAddsAHostAndSavesTheWholeFile) {
     EXPECT_EQ(read_file(settings_path()),
               "[Session 1]\nMTX=1\nMCOM=1\nMonNODES=0\nMONColour=1\nPortMask=65535\nMUIONLY=1\n"
               "MonPorts=8\n"
-              "\n[Host1]\nHost=127.0.0.1\nPort=2323\nUserName=g4abc\nPassword=s3cret\nPath=Home\n"
+              "\n[Host1]\nHost=127.0.0.1\nPort=2323\nUserName=0a4bc\nPassword=s3cret\nPath=Home\n"
               "\n[Host2]\nHost=::1\nPort=\nUserName=\nPassword=\nPath=\n");
     struct stat st {};
     ASSERT_EQ(stat(settings_path().c_str(), &st), 0);
@@ -338,9 +301,10 @@ TEST_F(Dialogs, PortSelectionWithoutPortsShowsTheHintAndTheDefaultList) {
 TEST_F(Dialogs, PickerWithThreeHostsConnectsToThePickedOne) {
     auto node = quiet_node();
     ASSERT_TRUE(node->ok());
-    const std::string dead = std::to_string(unused_port());
+    const loopback::refusing_port refusing;
+    const std::string& dead = refusing.port;
     write_settings(settings_text({{"127.0.0.1", dead, "", "", "Alpha"},
-                                  {"127.0.0.1", node->port_text(), "g4abc", "pw", "Bravo"},
+                                  {"127.0.0.1", node->port_text(), "q4abc", "pw", "Bravo"},
                                   {"127.0.0.1", dead, "", "", ""}}));
     start();
     const std::string before = screen->text();
@@ -373,13 +337,13 @@ TEST_F(Dialogs, PickerWithThreeHostsConnectsToThePickedOne) {
     screen->keys({"1"});
     ASSERT_TRUE(screen->wait_for("Connected to Bravo"));
     ASSERT_TRUE(screen->wait_for("| Bravo |"));
-    EXPECT_TRUE(node->wait_recorded("g4abc\rpw\rZAVDorlink\r"));
+    EXPECT_TRUE(node->wait_recorded("q4abc\rpw\rZAVDorlink\r"));
 }
 
 TEST_F(Dialogs, OneHostConnectsAtOnceAndDisconnectSaysSo) {
     auto node = quiet_node();
     ASSERT_TRUE(node->ok());
-    write_settings(settings_text({{"127.0.0.1", node->port_text(), "g4abc", "pw", "Solo"}}));
+    write_settings(settings_text({{"127.0.0.1", node->port_text(), "q4abc", "pw", "Solo"}}));
     start();
     // Not connected: Disconnect shows nothing.
     const std::string before = screen->text();
@@ -404,11 +368,11 @@ TEST_F(Dialogs, OneHostConnectsAtOnceAndDisconnectSaysSo) {
 TEST_F(Dialogs, TogglesWhileConnectedSendTheRunningFormAtOnce) {
     auto node = quiet_node();
     ASSERT_TRUE(node->ok());
-    write_settings(settings_text({{"127.0.0.1", node->port_text(), "g4abc", "pw", "Node"}}));
+    write_settings(settings_text({{"127.0.0.1", node->port_text(), "q4abc", "pw", "Node"}}));
     start();
     screen->keys({"C-a", "c"});
     ASSERT_TRUE(screen->wait_for("| Node |"));
-    const std::string login = "g4abc\rpw\rZAVDorlink\r\\\\\\\\ffff 1 1 0 1 1 0 1\r";
+    const std::string login = "q4abc\rpw\rZAVDorlink\r\\\\\\\\ffff 1 1 0 1 1 0 1\r";
     ASSERT_TRUE(node->wait_recorded(login));
     screen->keys({"C-a", "m", "Down", "Down", "Space"});
     ASSERT_TRUE(screen->wait_for("[X] Monitor Nodes"));
@@ -455,7 +419,7 @@ TEST_F(Dialogs, TogglesWhileNotConnectedGoOutWithTheNextConnect) {
 TEST_F(Dialogs, SessionLogHoldsTheRawTrafficAndNoLoginLine) {
     auto node = quiet_node();
     ASSERT_TRUE(node->ok());
-    write_settings(settings_text({{"127.0.0.1", node->port_text(), "g4abc", "pw", "Node"}}));
+    write_settings(settings_text({{"127.0.0.1", node->port_text(), "q4abc", "pw", "Node"}}));
     start();
     // Not connected: no log.
     screen->keys({"C-a", "l"});
@@ -464,7 +428,7 @@ TEST_F(Dialogs, SessionLogHoldsTheRawTrafficAndNoLoginLine) {
 
     screen->keys({"C-a", "c"});
     ASSERT_TRUE(screen->wait_for("| Node |"));
-    ASSERT_TRUE(screen->wait_for("SIMNOD:N0SIM-2}"));
+    ASSERT_TRUE(screen->wait_for("SIMNOD:Q0SIM-2}"));
     screen->settle();
     screen->keys({"C-a", "l"});
     ASSERT_TRUE(screen->wait_for("[Logging ON]"));
@@ -475,7 +439,7 @@ TEST_F(Dialogs, SessionLogHoldsTheRawTrafficAndNoLoginLine) {
     screen->settle();
     // Connecting again with the log on: the node's replies are logged, the login line is not.
     screen->keys({"C-a", "c"});
-    ASSERT_TRUE(node->wait_recorded("abc\rg4abc\rpw\rZAVDorlink\r"));
+    ASSERT_TRUE(node->wait_recorded("abc\rq4abc\rpw\rZAVDorlink\r"));
     ASSERT_TRUE(screen->wait_for(" | LOG | Ctrl+A=Menu"));
     screen->settle(500ms);
     screen->keys({"C-a", "l"});
@@ -488,11 +452,11 @@ TEST_F(Dialogs, SessionLogHoldsTheRawTrafficAndNoLoginLine) {
     struct stat st {};
     ASSERT_EQ(stat((work + "/" + files[0]).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    const std::string welcome = "\x1B\x53Welcome to SIMNOD, a simulated packet node (N0SIM-2).\r"
+    const std::string welcome = "\x1B\x53Welcome to SIMNOD, a simulated packet node (Q0SIM-2).\r"
                                 "\x1B\x01Type HELP for the commands, BYE to leave.\r"
-                                "SIMNOD:N0SIM-2}\r";
+                                "SIMNOD:Q0SIM-2}\r";
     EXPECT_EQ(read_file(work + "/" + files[0]), "abc\r"
-                                                "Echo: abc\rSIMNOD:N0SIM-2}\r" +
+                                                "Echo: abc\rSIMNOD:Q0SIM-2}\r" +
                                                     welcome +
                                                     "\xFF\xFF"
                                                     "3|1 VHF 1200|2 UHF 9600|3 HF 300");
@@ -502,7 +466,7 @@ TEST_F(Dialogs, QuitWhileConnectedAndLoggingClosesBoth) {
     auto node = quiet_node();
     ASSERT_TRUE(node->ok());
     const std::string text =
-        settings_text({{"127.0.0.1", node->port_text(), "g4abc", "pw", "Node"}});
+        settings_text({{"127.0.0.1", node->port_text(), "q4abc", "pw", "Node"}});
     write_settings(text);
     start();
     screen->keys({"C-a", "c"});
@@ -527,7 +491,7 @@ TEST_F(Dialogs, RenamingTheConnectedHostShowsInTheStatusLine) {
     ASSERT_TRUE(node->ok());
     const std::string text =
         settings_text({{"127.0.0.1", "1", "", "", "First"},
-                       {"127.0.0.1", node->port_text(), "g4abc", "pw", "Second"}});
+                       {"127.0.0.1", node->port_text(), "q4abc", "pw", "Second"}});
     write_settings(text);
     start();
     screen->keys({"C-a", "c"});

@@ -5,15 +5,14 @@
 // answers keys, and that what it should keep (the panes' lines, the settings
 // file) is still there.
 #include "simnode_process.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "tmux_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <dirent.h>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,30 +31,7 @@ constexpr int MAGENTA = 5;
 const std::string STATUS_START = " Dorlink v0.0.52 |";
 const std::string SERVER_CLOSED = "*** Server closed connection ***";
 const std::string NOT_CONNECTED = "Not connected -- Ctrl+A to open menu.";
-const std::string WELCOME = "Welcome to SIMNOD, a simulated packet node (N0SIM-2).";
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> dir_entries(const std::string& dir) {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..") out.push_back(n);
-        }
-        closedir(d);
-    }
-    return out;
-}
+const std::string WELCOME = "Welcome to SIMNOD, a simulated packet node (Q0SIM-2).";
 
 // Deterministic bytes for the hostile streams.
 struct rng {
@@ -70,9 +46,8 @@ struct rng {
 class Faults : public testing::Test {
   public:
     void SetUp() override {
-        char tmpl[] = "/tmp/dorlink-faults-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        ASSERT_FALSE(scratch.path().empty());
+        root = scratch.path();
         home = root + "/home";
         work = root + "/work";
         ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
@@ -81,7 +56,6 @@ class Faults : public testing::Test {
     void TearDown() override {
         screen.reset();
         if (node) node->stop();
-        run_capture("rm -rf '" + root + "'");
     }
     std::string settings_path() const { return home + "/.ZAVDorlink.ini"; }
 
@@ -90,7 +64,7 @@ class Faults : public testing::Test {
         write_file(settings_path(), "[Session 1]\nMTX=1\nMCOM=1\nMonNODES=1\nMONColour=1\n"
                                     "PortMask=65535\nMUIONLY=0\n\n[Host1]\nHost=127.0.0.1\nPort=" +
                                         port +
-                                        "\nUserName=g8abc\nPassword=secret\nPath=Sim Node\n");
+                                        "\nUserName=q8abc\nPassword=secret\nPath=Sim Node\n");
         chmod(settings_path().c_str(), 0600);
     }
     bool start_node(const std::vector<std::string>& args) {
@@ -164,6 +138,7 @@ class Faults : public testing::Test {
         }
     }
 
+    temp_dir scratch{"dorlink-faults"};
     std::string root, home, work;
     std::unique_ptr<simnode_process> node;
     std::unique_ptr<tmux_screen> screen;
@@ -342,7 +317,7 @@ TEST_F(Faults, ResizeStormWhileTrafficFlows) {
     ASSERT_TRUE(start_node({"--interval", "20"}));
     write_host(node->port_text());
     start();
-    ASSERT_TRUE(screen->wait_for("SIMNOD:N0SIM-2}", 20s)) << screen->text();
+    ASSERT_TRUE(screen->wait_for("SIMNOD:Q0SIM-2}", 20s)) << screen->text();
     // The newest frame stands on the row above the cursor's empty one.
     ASSERT_TRUE(screen->wait_until([&] { return !rows()[MON_LAST - 1].empty(); }, 20s))
         << screen->text();

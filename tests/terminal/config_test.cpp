@@ -1,6 +1,7 @@
 // The settings file reader and writer and the legacy host list, each test in a
 // private home directory.
 #include "../support/terminal_state.h"
+#include "../support/temp_dir.h"
 #include "../support/test_files.h"
 #include <gtest/gtest.h>
 
@@ -23,30 +24,6 @@
 
 namespace {
 
-std::vector<std::string> dir_entries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void remove_tree(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) {
-        chmod(path.c_str(), 0700);
-        for (const std::string& name : dir_entries(path)) remove_tree(path + "/" + name);
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
-
 // The client state as load_config leaves it at program start.
 void startup_state() {
     client_reset_state();
@@ -63,17 +40,13 @@ std::string saved_text() {
 class Settings : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* tmp = getenv("TMPDIR");
-        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/dorlink-config-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        home = tmpl;
-        setenv("HOME", home.c_str(), 1);
+        ASSERT_FALSE(home_dir.path().empty());
+        home = home_dir.path();
         settings = home + "/.ZAVDorlink.ini";
         legacy = home + "/.dorlinkrc";
         reset_all_terminal_state(); // also forgets the settings path formed by the last test
         startup_state();
     }
-    void TearDown() override { remove_tree(home); }
 
     // Loads text as the settings file, from the state at program start.
     void load_settings(const std::string& text) {
@@ -88,6 +61,7 @@ class Settings : public ::testing::Test {
         load_config();
     }
 
+    temp_home home_dir{"dorlink-config"};
     std::string home, settings, legacy;
 };
 
@@ -289,11 +263,11 @@ TEST_F(Settings, LegacyHostList) {
         {"two words", "node 23\n", {{"node", "23", "", "", ""}}},
         {"three words: host, port, name", "node 23 Home\n", {{"node", "23", "", "", "Home"}}},
         {"four words: host, port, user, name",
-         "node 23 g0abc Home\n",
-         {{"node", "23", "g0abc", "", "Home"}}},
+         "node 23 q0abc Home\n",
+         {{"node", "23", "q0abc", "", "Home"}}},
         {"five words and more: the name is the rest",
-         "node 23 g0abc secret Home  node  here  \n",
-         {{"node", "23", "g0abc", "secret", "Home  node  here  "}}},
+         "node 23 q0abc secret Home  node  here  \n",
+         {{"node", "23", "q0abc", "secret", "Home  node  here  "}}},
         {"name cut to 49",
          "node 23 u p " + long_name + "\n",
          {{"node", "23", "u", "p", long_name.substr(0, 49)}}},
@@ -392,7 +366,7 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
     snprintf(port_names[6], PORT_NAME_BYTES, "Port 7");  // the default: not written
     snprintf(port_names[31], PORT_NAME_BYTES, "Port 1"); // not port 32's default
     num_hosts = 3;
-    hosts[0] = {"node.local", "8011", "g0abc", "secret", "Home node"};
+    hosts[0] = {"node.local", "8011", "q0abc", "secret", "Home node"};
     hosts[1] = {};
     hosts[2] = {"127.0.0.1", "telnet", "", "", ""};
     save_config();
@@ -409,7 +383,7 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
                                    "\n[Host1]\n"
                                    "Host=node.local\n"
                                    "Port=8011\n"
-                                   "UserName=g0abc\n"
+                                   "UserName=q0abc\n"
                                    "Password=secret\n"
                                    "Path=Home node\n"
                                    "\n[Host2]\n"
@@ -445,7 +419,7 @@ TEST_F(Settings, LoadSaveLoadRoundTrip) {
                                   "PortMask=-2147483648\nMUIONLY=0\nMonPorts=8\n"
                                   "PortName1=VHF Packet\nPortName17= lead blank\n"
                                   "PortName32=tab\t\n"
-                                  "\n[Host1]\nHost=node\nPort=8011\nUserName=g0abc\n"
+                                  "\n[Host1]\nHost=node\nPort=8011\nUserName=q0abc\n"
                                   "Password=p=w;#[x]\nPath=My node\n"
                                   "\n[Host2]\nHost=\nPort=\nUserName=\nPassword=\nPath=\n"
                                   "\n[Host3]\nHost=other\nPort=23\nUserName=\nPassword=\n"

@@ -10,6 +10,7 @@
 #include "client.h"
 #include "colours.h"
 #include "demux.h"
+#include "pane_rings.h"
 #include "panes.h"
 #include "ports.h"
 #include "session_log.h"
@@ -41,7 +42,7 @@ std::string pane_text(const sbuf_line* ring, int32_t head, int32_t count, const 
                       int32_t part_len) {
     std::string s;
     for (int i = 0; i < count; i++) {
-        const sbuf_line& line = ring[(head - count + PANE_LINES + i) % PANE_LINES];
+        const sbuf_line& line = ring_line(ring, head, count, i);
         s.append(line.text, static_cast<size_t>(line.len)) += '\n';
     }
     return s.append(part, static_cast<size_t>(part_len));
@@ -67,8 +68,7 @@ struct outcome {
 
 std::vector<attr_t> line_attrs(const sbuf_line* ring, int32_t head, int32_t count, attr_t base) {
     std::vector<attr_t> attrs;
-    for (int i = 0; i < count; i++)
-        attrs.push_back(ring[(head - count + PANE_LINES + i) % PANE_LINES].attr);
+    for (int i = 0; i < count; i++) attrs.push_back(ring_line(ring, head, count, i).attr);
     attrs.push_back(base);
     return attrs;
 }
@@ -220,9 +220,9 @@ TEST_F(Demux, NodesFilter) {
         bool shown;
     };
     const Case cases[] = {
-        {"dropped", {FF + "G0ABC>NODES: x" + FE}, 0, false},
-        {"shown when nodes are monitored", {FF + "G0ABC>NODES: x" + FE}, 1, true},
-        {"lower case always shown", {FF + "G0ABC>nodes: x" + FE}, 0, true},
+        {"dropped", {FF + "Q0ABC>NODES: x" + FE}, 0, false},
+        {"shown when nodes are monitored", {FF + "Q0ABC>NODES: x" + FE}, 1, true},
+        {"lower case always shown", {FF + "Q0ABC>nodes: x" + FE}, 0, true},
         {"the whole frame is the word", {FF + ">NODES" + FE}, 0, false},
         {"at the end of the frame", {FF + "abc>NODES" + FE}, 0, false},
         {"word cut by blocks", {FF + "a>NO", "DES b" + FE}, 0, false},

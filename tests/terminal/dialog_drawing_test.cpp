@@ -6,6 +6,7 @@
 #include "connection.h"
 #include "dialog.h"
 #include "host_editor.h"
+#include "host_table.h"
 #include "menu.h"
 #include "monitor_dialogs.h"
 #include "ports.h"
@@ -36,16 +37,6 @@ bool reversed(WINDOW* win, int row, int col) {
     const bool on = (mvwinch(win, row, col) & A_REVERSE) != 0;
     wmove(win, y, x);
     return on;
-}
-
-void set_host(int i, const char* host, const char* port, const char* user, const char* pass,
-              const char* name) {
-    memset(&hosts[i], 0, sizeof hosts[i]);
-    strcpy(hosts[i].host, host);
-    strcpy(hosts[i].port, port);
-    strcpy(hosts[i].username, user);
-    strcpy(hosts[i].password, pass);
-    strcpy(hosts[i].path, name);
 }
 
 class DialogDrawing : public terminal_state_test {
@@ -177,7 +168,7 @@ TEST_F(DialogDrawing, HelpOnATinyScreenIsCutWithItsFrame) {
 }
 
 TEST_F(DialogDrawing, HostEditorLayout) {
-    set_host(0, "node.example", "23", "g4abc", "hello", "Home node");
+    set_host(0, "node.example", "23", "q4abc", "hello", "Home node");
     num_hosts = 1;
     host_editor_state st{};
     host_editor_begin(st);
@@ -190,7 +181,7 @@ TEST_F(DialogDrawing, HostEditorLayout) {
     const text_case cases[] = {
         {4, 2, "Host:  node.example"},
         {6, 2, "Port:  23"},
-        {8, 2, "User:  g4abc"},
+        {8, 2, "User:  q4abc"},
         {10, 2, "Pass:  *****"},
         {12, 2, "Name:  Home node"},
         {14, 2, "Tab / Up / Down = move between fields"},

@@ -3,6 +3,7 @@
 #include "client.h"
 #include "connection.h"
 #include "host_editor.h"
+#include "host_table.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +11,6 @@
 #include <string>
 
 namespace {
-
-void set_host(int i, const char* host, const char* port = "23", const char* user = "",
-              const char* pass = "", const char* name = "") {
-    host_entry& h = hosts[i];
-    memset(&h, 0, sizeof h);
-    strcpy(h.host, host);
-    strcpy(h.port, port);
-    strcpy(h.username, user);
-    strcpy(h.password, pass);
-    strcpy(h.path, name);
-}
 
 void set_hosts(int n) {
     client_reset_state();
