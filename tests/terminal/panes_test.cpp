@@ -73,12 +73,13 @@ TEST(PaneStorage, EscThenCrIsAColourCodeNotALineEnd) {
     EXPECT_EQ(out_part_cur, pair_attr(PAIR_CYAN));
 }
 
-TEST(PaneStorage, ControlBytesDelAndHighBytesAreDropped) {
+// Bytes from 128 on were dropped, so that "Grüße" showed as "Gre".
+TEST(PaneStorage, ControlBytesAndDelAreDroppedHighBytesAreCharacters) {
     out(std::string_view("a\tb\ac\x7f"
                          "d\x80\xc3\xa9\xff"
                          "e\n"));
     ASSERT_EQ(out_sbuf_count, 1);
-    EXPECT_EQ(text_of(out_line(0)), "abcde");
+    EXPECT_EQ(text_of(out_line(0)), "a\tbcd?\xc3\xa9\xc3\xbf" "e");
 }
 
 TEST(PaneStorage, OverlongLineIsCutTo511Bytes) {
