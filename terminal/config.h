@@ -11,8 +11,13 @@ inline constexpr int CONFIG_TEXT_BYTES = 8192;
 
 // Reads the settings file, or the legacy host list when it cannot be opened. Shows nothing.
 void load_config();
-// Writes the whole settings file from the client state. Reports nothing.
-// The old file stays whole until the new one is complete.
-void save_config();
+// What a save did: saved, or not and why (a short text for the user).
+struct config_save_result {
+    bool saved;
+    char reason[256];
+};
+// Writes the whole settings file from the client state and tells whether it
+// worked. The old file stays whole until the new one is complete.
+[[nodiscard]] config_save_result save_config();
 // The text that save_config writes; returns its length, or -1 when it does not fit.
 int format_config(char* buf, size_t size);

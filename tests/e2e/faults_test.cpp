@@ -386,7 +386,7 @@ TEST_F(Faults, ResizeStormWhileTrafficFlows) {
 
 // The host editor saves over a settings file that cannot be replaced: one the
 // owner made read-only, a directory in its place, a link into a folder that
-// does not exist. The save changes nothing, and the program goes on.
+// does not exist. The save changes nothing, says why, and the program goes on.
 TEST_F(Faults, SettingsFileThatCannotBeReplaced) {
     struct Case {
         const char* name;
@@ -449,7 +449,7 @@ TEST_F(Faults, SettingsFileThatCannotBeReplaced) {
         start("", binary, prefix);
         screen->keys({"C-a", "o"});
         ASSERT_TRUE(screen->wait_for(" Config Hosts ")) << screen->text();
-        screen->keys({"N"});
+        screen->keys({"C-n"});
         ASSERT_TRUE(screen->wait_for("Host ")) << screen->text();
         screen->type("new.node");
         screen->keys({"Enter"});
@@ -457,6 +457,9 @@ TEST_F(Faults, SettingsFileThatCannotBeReplaced) {
             return screen->text().find(" Config Hosts ") == std::string::npos;
         })) << screen->text();
         c.check(*this);
+        // The failed save says so, and never claims to have saved.
+        EXPECT_TRUE(screen->wait_for("Settings not saved: ")) << screen->text();
+        EXPECT_EQ(screen->text().find("Saved "), std::string::npos) << screen->text();
         EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
         expect_layout_whole();
         expect_answers_keys_unconnected();

@@ -342,7 +342,7 @@ TEST_F(Settings, LegacyListIsReadOnlyWithoutASettingsFile) {
     startup_state();
     load_config();
     EXPECT_EQ(num_hosts, 1);
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(legacy), "legacy 23\n");
     EXPECT_NE(read_file(settings).find("Host=legacy\n"), std::string::npos);
 }
@@ -362,7 +362,7 @@ TEST_F(Settings, PathIsFormedOnceFromHome) {
     // A later change of HOME does not move the file.
     setenv("HOME", "/nonexistent-dorlink-home", 1);
     mon_tx = 5;
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_NE(read_file(settings).find("MTX=5\n"), std::string::npos);
 }
 
@@ -375,7 +375,7 @@ TEST_F(Settings, WithoutHomeTheFileIsInTheWorkingDirectory) {
     load_config();
     EXPECT_STREQ(cfg_path, "./.ZAVDorlink.ini");
     EXPECT_EQ(num_hosts, 1);
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_NE(read_file(settings).find("Host=here\n"), std::string::npos);
     ASSERT_EQ(chdir(old_cwd), 0);
 }
@@ -394,7 +394,7 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
     hosts[0] = {"node.local", "8011", "g0abc", "secret", "Home node"};
     hosts[1] = {};
     hosts[2] = {"127.0.0.1", "telnet", "", "", ""};
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), "[Session 1]\n"
                                    "MTX=0\n"
                                    "MCOM=1\n"
@@ -422,13 +422,13 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
 }
 
 TEST_F(Settings, SaveWithoutHostsWritesMonPortsOne) {
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), std::string(session_defaults) + "MonPorts=1\n");
 }
 
 TEST_F(Settings, OnlyHost3SavesAsThreeSections) {
     load_settings("[Host3]\nHost=third\n");
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), std::string(session_defaults) +
                                        "MonPorts=8\n"
                                        "\n[Host1]\nHost=\nPort=\nUserName=\nPassword=\nPath=\n"
@@ -452,7 +452,7 @@ TEST_F(Settings, LoadSaveLoadRoundTrip) {
     load_settings(by_client);
     EXPECT_EQ(num_hosts, 3);
     EXPECT_EQ(port_mask, INT32_MIN);
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), by_client);
 
     const std::string by_hand = "# my node\r\n"
@@ -476,7 +476,7 @@ TEST_F(Settings, LoadSaveLoadRoundTrip) {
     EXPECT_EQ(mon_tx, 0);
     EXPECT_STREQ(port_names[4], "Five");
     const std::string state = saved_text();
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), state);
     startup_state();
     load_config();
@@ -485,7 +485,7 @@ TEST_F(Settings, LoadSaveLoadRoundTrip) {
 
 TEST_F(Settings, NewFileIsForTheOwnerOnly) {
     mode_t old_mask = umask(022);
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     umask(old_mask);
     struct stat st;
     ASSERT_EQ(stat(settings.c_str(), &st), 0);
@@ -497,7 +497,7 @@ TEST_F(Settings, ExistingFileKeepsItsPermissions) {
     write_file(settings, "[Session 1]\n");
     ASSERT_EQ(chmod(settings.c_str(), 0640), 0);
     mon_tx = 0;
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     struct stat st;
     ASSERT_EQ(stat(settings.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -535,7 +535,7 @@ TEST_F(Settings, SymbolicLinkStaysALink) {
         startup_state();
         load_config();
         mon_com = 0;
-        save_config();
+        EXPECT_TRUE(save_config().saved);
         struct stat st;
         ASSERT_EQ(lstat(settings.c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -548,9 +548,17 @@ TEST_F(Settings, SymbolicLinkStaysALink) {
     }
 }
 
+// A save that failed says so, with the system's reason and the file.
+void expect_not_saved(const config_save_result& r, const char* why) {
+    EXPECT_FALSE(r.saved);
+    const std::string reason = r.reason;
+    EXPECT_EQ(reason.rfind(why, 0), 0u) << reason;
+    EXPECT_NE(reason.find(".ZAVDorlink.ini"), std::string::npos) << reason;
+}
+
 TEST_F(Settings, LinkLoopSavesNothing) {
     ASSERT_EQ(symlink(".ZAVDorlink.ini", settings.c_str()), 0);
-    save_config();
+    expect_not_saved(save_config(), "Too many levels of symbolic links");
     struct stat st;
     ASSERT_EQ(lstat(settings.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -581,7 +589,9 @@ TEST_F(Settings, SaveIntoADirectoryThatCannotBeWritten) {
     mon_tx = 1;
     num_hosts = 1;
     hosts[0] = {"node", "23", "", "", ""};
-    as_ordinary_user([] { save_config(); });
+    config_save_result r{};
+    as_ordinary_user([&] { r = save_config(); });
+    expect_not_saved(r, "Permission denied");
     ASSERT_EQ(chmod(home.c_str(), 0700), 0);
     EXPECT_EQ(read_file(settings), old_text);
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
@@ -594,7 +604,7 @@ TEST_F(Settings, SaveInPlaceWhenOnlyTheDirectoryCannotBeWritten) {
     load_config();
     num_hosts = 1;
     hosts[0] = {"node", "23", "", "", ""};
-    as_ordinary_user([] { save_config(); });
+    as_ordinary_user([] { EXPECT_TRUE(save_config().saved); });
     ASSERT_EQ(chmod(home.c_str(), 0700), 0);
     EXPECT_NE(read_file(settings).find("[Host1]\nHost=node\n"), std::string::npos);
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
@@ -610,14 +620,16 @@ TEST_F(Settings, AReadOnlySettingsFileIsNotReplaced) {
     load_config();
     num_hosts = 1;
     hosts[0] = {"node", "23", "", "", ""};
-    as_ordinary_user([] { save_config(); });
+    config_save_result r{};
+    as_ordinary_user([&] { r = save_config(); });
+    expect_not_saved(r, "Permission denied");
     EXPECT_EQ(read_file(settings), old_text);
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
 }
 
 TEST_F(Settings, SaveIntoAMissingDirectory) {
     setenv("HOME", (home + "/missing").c_str(), 1);
-    save_config();
+    expect_not_saved(save_config(), "No such file or directory");
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{});
 }
 
@@ -636,7 +648,7 @@ TEST_F(Settings, FailedWriteKeepsTheOldFileWhole) {
     small.rlim_cur = 100;
     auto old_handler = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    save_config();
+    expect_not_saved(save_config(), "File too large");
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
     signal(SIGXFSZ, old_handler);
     EXPECT_EQ(read_file(settings), old_text);
@@ -652,7 +664,7 @@ TEST_F(Settings, LineFeedInAValueCannotAddLines) {
     snprintf(hosts[0].password, sizeof hosts[0].password, "pw\nMTX=0");
     snprintf(hosts[0].host, sizeof hosts[0].host, "node");
     num_hosts = 1;
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     startup_state();
     load_config();
     EXPECT_STREQ(port_names[0], "VHF");
