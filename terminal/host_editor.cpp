@@ -231,7 +231,8 @@ field_view field_view_of(std::string_view text, bool masked, bool current, int w
     if (width <= 0) return {0, 0, 0};
     if (current) {
         size_t first = count;
-        while (first > 0 && v.cols + pieces[first - 1].cols <= width) v.cols += pieces[--first].cols;
+        while (first > 0 && v.cols + pieces[first - 1].cols <= width)
+            v.cols += pieces[--first].cols;
         v.start = first < count ? pieces[first].at : text.size();
     } else {
         size_t last = 0;

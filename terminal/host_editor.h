@@ -52,8 +52,7 @@ struct field_view {
     size_t end;
     int cols;
 };
-[[nodiscard]] field_view field_view_of(std::string_view text, bool masked, bool current,
-                                       int width);
+[[nodiscard]] field_view field_view_of(std::string_view text, bool masked, bool current, int width);
 
 // What the output pane says after a save: "Saved N host(s) to PATH." or
 // "Settings not saved: REASON", each a line of its own.

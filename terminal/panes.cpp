@@ -74,13 +74,13 @@ struct pane {
 };
 
 pane out_pane() {
-    return {out_part,   out_part_len,   out_part_cur, out_part_base, out_sbuf,
-            out_sbuf_head, out_sbuf_count, out_scroll, out_pend,   out_part_full};
+    return {out_part,      out_part_len,   out_part_cur, out_part_base, out_sbuf,
+            out_sbuf_head, out_sbuf_count, out_scroll,   out_pend,      out_part_full};
 }
 
 pane mon_pane() {
-    return {mon_part,   mon_part_len,   mon_part_cur, mon_part_base, mon_sbuf,
-            mon_sbuf_head, mon_sbuf_count, mon_scroll, mon_pend,   mon_part_full};
+    return {mon_part,      mon_part_len,   mon_part_cur, mon_part_base, mon_sbuf,
+            mon_sbuf_head, mon_sbuf_count, mon_scroll,   mon_pend,      mon_part_full};
 }
 
 // Completes a character left unfinished by the last call with the bytes that

@@ -268,8 +268,8 @@ TEST_F(Dialogs, HostEditorTakesAnyTextAndSavesTheWholeFile) {
     EXPECT_EQ(cy, 3 + 12);
     EXPECT_EQ(cx, 8 + 9 + 12); // twelve characters, fourteen bytes
     // Backspace takes the whole ü off, then it is typed again.
-    screen->keys({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace",
-                  "BSpace", "BSpace", "BSpace"});
+    screen->keys({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace",
+                  "BSpace", "BSpace"});
     ASSERT_TRUE(screen->wait_until([&] { return cells(rows()[15], 8, 12) == "│ Name:  Gr "; }))
         << screen->text();
     screen->type("üße Knoten");
@@ -286,7 +286,8 @@ TEST_F(Dialogs, HostEditorTakesAnyTextAndSavesTheWholeFile) {
               "[Session 1]\nMTX=1\nMCOM=1\nMonNODES=0\nMONColour=1\nPortMask=65535\nMUIONLY=1\n"
               "MonPorts=8\n"
               "\n[Host1]\nHost=node.local\nPort=2323\nUserName=NOCALL-DNQ\nPassword=quiet-dnq\n"
-              "Path=Gr\xc3\xbc\xc3\x9f" "e Knoten\n"
+              "Path=Gr\xc3\xbc\xc3\x9f"
+              "e Knoten\n"
               "\n[Host2]\nHost=::1\nPort=\nUserName=\nPassword=\nPath=\n");
     struct stat st {};
     ASSERT_EQ(stat(settings_path().c_str(), &st), 0);
@@ -338,8 +339,7 @@ TEST_F(Dialogs, HostEditorSaveThatFailsSaysWhy) {
     screen->type("node.local");
     screen->keys({"F1"});
     ASSERT_TRUE(wait_gone(" Config Hosts "));
-    const std::string why =
-        "Settings not saved: Not a directory (" + home + "/.ZAVDorlink.ini)";
+    const std::string why = "Settings not saved: Not a directory (" + home + "/.ZAVDorlink.ini)";
     ASSERT_TRUE(screen->wait_for(why)) << screen->text();
     const auto r = rows();
     const auto at = std::find(r.begin(), r.end(), why);

@@ -48,8 +48,9 @@ class NodeText : public testing::Test {
             SIMNODE_BINARY, std::vector<std::string>{"--replay", root + "/replay.bin", "--pace",
                                                      "0", "--close-at-end"});
         ASSERT_TRUE(node->ok());
-        write_file(root + "/.ZAVDorlink.ini", "[Session 1]\nMTX=1\n\n[Host1]\nHost=127.0.0.1\nPort=" +
-                                                  node->port_text() + "\nPath=Sim Node\n");
+        write_file(root + "/.ZAVDorlink.ini",
+                   "[Session 1]\nMTX=1\n\n[Host1]\nHost=127.0.0.1\nPort=" + node->port_text() +
+                       "\nPath=Sim Node\n");
         chmod((root + "/.ZAVDorlink.ini").c_str(), 0600);
         const std::string cmd = "sh -c \"cd '" + root + "' && exec '" DORLINK_BINARY "' -c 0\"";
         screen = std::make_unique<tmux_screen>(
@@ -86,17 +87,32 @@ TEST_F(NodeText, ReceivedBytesAndTheCellsOnScreen) {
         std::string shown; // the row on screen
     };
     const Case cases[] = {
-        {"UTF-8", "utf8: Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac\r", "utf8: Grüße €"},
-        {"Latin-1", "latin1: Gr\xfc\xdf" "e \xb0\r", "latin1: Grüße °"},
+        {"UTF-8",
+         "utf8: Gr\xc3\xbc\xc3\x9f"
+         "e \xe2\x82\xac\r",
+         "utf8: Grüße €"},
+        {"Latin-1",
+         "latin1: Gr\xfc\xdf"
+         "e \xb0\r",
+         "latin1: Grüße °"},
         {"a tab", "tab:\tX\tY\r", "tab:    X       Y"},
         {"C1 controls", "c1: <\xc2\x85><\x9b><\xc2\x9d>\r", "c1: <?><?><?>"},
-        {"a bidirectional override", "bidi: \xe2\x80\xae" "cba \xe2\x81\xa6x\xe2\x81\xa9\r",
+        {"a bidirectional override",
+         "bidi: \xe2\x80\xae"
+         "cba \xe2\x81\xa6x\xe2\x81\xa9\r",
          "bidi: ?cba ?x?"},
-        {"format controls", "format: \xef\xbb\xbf" "a\xe2\x80\x8b" "b\r", "format: ?a?b"},
+        {"format controls",
+         "format: \xef\xbb\xbf"
+         "a\xe2\x80\x8b"
+         "b\r",
+         "format: ?a?b"},
         {"a colour code next to a multibyte character", "colour: \xc3\xa9\x1b\x1e\xc3\xa9\r",
          "colour: éé"},
         {"wide characters", "wide: \xe6\x97\xa5\xe6\x9c\xac!\r", "wide: 日本!"},
-        {"other controls are dropped", "ctrl: a\x01\x07\x7f" "b\r", "ctrl: ab"},
+        {"other controls are dropped",
+         "ctrl: a\x01\x07\x7f"
+         "b\r",
+         "ctrl: ab"},
     };
     std::string bytes;
     for (const Case& c : cases) bytes += c.bytes;
@@ -145,7 +161,9 @@ TEST_F(NodeText, ACharacterAtThe511ByteLimitIsNotCutInHalf) {
 // In a locale that is not UTF-8 the terminal cannot show these characters:
 // each appears as one "?".
 TEST_F(NodeText, OutsideUtf8EachCharacterTheTerminalCannotShowIsAQuestionMark) {
-    run("text: Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5 \xfc!\r", "C");
+    run("text: Gr\xc3\xbc\xc3\x9f"
+        "e \xe6\x97\xa5 \xfc!\r",
+        "C");
     std::string row;
     ASSERT_GE(find_row("text:", &row), 0) << screen->text();
     EXPECT_EQ(row, "text: Gr??e ? ?!");

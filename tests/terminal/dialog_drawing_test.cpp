@@ -258,7 +258,9 @@ TEST_F(DialogDrawing, LongValuesScrollWithinTheField) {
 // A field shows its characters, one cell each or two for a wide one, and the
 // cursor stands behind the last column, not behind the last byte.
 TEST_F(DialogDrawing, FieldsShowCharactersBeyondAsciiByTheirColumns) {
-    set_host(0, "node", "23", "N0CALL", "p\xc3\xa4ss", "Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5!");
+    set_host(0, "node", "23", "N0CALL", "p\xc3\xa4ss",
+             "Gr\xc3\xbc\xc3\x9f"
+             "e \xe6\x97\xa5!");
     num_hosts = 1;
     host_editor_state st{};
     host_editor_begin(st);

@@ -121,13 +121,17 @@ TEST_F(HostEditor, CharactersBeyondAsciiAreTypedWholeAndCountByBytes) {
     host_editor_begin(st);
     press(st, KEY_UP); // Name, 48 bytes at most
     for (int i = 0; i < 5; i++) press(st, KEY_BACKSPACE);
-    type(st, "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x93\xa1");
-    EXPECT_STREQ(hosts[0].path, "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x93\xa1");
+    type(st, "Gr\xc3\xbc\xc3\x9f"
+             "e \xe2\x82\xac \xf0\x9f\x93\xa1");
+    EXPECT_STREQ(hosts[0].path, "Gr\xc3\xbc\xc3\x9f"
+                                "e \xe2\x82\xac \xf0\x9f\x93\xa1");
     // Backspace takes a whole character, all its bytes.
     press(st, KEY_BACKSPACE);
-    EXPECT_STREQ(hosts[0].path, "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac ");
+    EXPECT_STREQ(hosts[0].path, "Gr\xc3\xbc\xc3\x9f"
+                                "e \xe2\x82\xac ");
     for (int i = 0; i < 3; i++) press(st, KEY_BACKSPACE);
-    EXPECT_STREQ(hosts[0].path, "Gr\xc3\xbc\xc3\x9f" "e");
+    EXPECT_STREQ(hosts[0].path, "Gr\xc3\xbc\xc3\x9f"
+                                "e");
     // Filled to 47 bytes, a two-byte character no longer fits and is not cut.
     while (strlen(st.buf[4]) < 47) press(st, 'x');
     type(st, "\xc3\xa9");
@@ -150,7 +154,7 @@ TEST_F(HostEditor, ControlsAndBrokenBytesAreNotTyped) {
         "\xc3",         // a lead byte cut off by ASCII...
         "\xa9",         // ...and a stray continuation byte
         "\xc0\xaf",     // an overlong slash
-        "\x01\x02\x1f",   // other control characters
+        "\x01\x02\x1f", // other control characters
     };
     for (const char* c : cases) {
         SCOPED_TRACE(c);
@@ -365,7 +369,7 @@ TEST(FieldView, CountsColumnsOfWholeCharacters) {
         size_t start, end;
         int cols;
     };
-    const std::string umlauts = "\xc3\xbc\xc3\xbc\xc3\xbc";  // three of 2 bytes, 1 column
+    const std::string umlauts = "\xc3\xbc\xc3\xbc\xc3\xbc";          // three of 2 bytes, 1 column
     const std::string wide = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"; // three of 3 bytes, 2 columns
     const Case cases[] = {
         {"umlauts fit", umlauts, false, true, 3, 0, 6, 3},
@@ -374,7 +378,10 @@ TEST(FieldView, CountsColumnsOfWholeCharacters) {
         {"wide, an odd width leaves a column", wide, false, true, 5, 3, 9, 4},
         {"wide, from the start", wide, false, false, 5, 0, 6, 4},
         {"wide and masked", wide, true, true, 2, 3, 9, 2},
-        {"a stray byte is one column", "a\xff" "b", false, true, 3, 0, 3, 3},
+        {"a stray byte is one column",
+         "a\xff"
+         "b",
+         false, true, 3, 0, 3, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

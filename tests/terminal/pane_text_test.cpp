@@ -69,27 +69,48 @@ TEST_F(PaneText, ReceivedBytesAndTheCellsOnScreen) {
         std::string stored;             // the stored line
     };
     const Case cases[] = {
-        {"UTF-8", {"Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac 5"}, "Grüße € 5",
-         "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac 5"},
-        {"Latin-1", {"Gr\xfc\xdf" "e"}, "Grüße", "Gr\xc3\xbc\xc3\x9f" "e"},
-        {"a stray continuation byte and a lead byte before ASCII", {"\xa9 \xc3x"}, "© Ãx",
+        {"UTF-8",
+         {"Gr\xc3\xbc\xc3\x9f"
+          "e \xe2\x82\xac 5"},
+         "Grüße € 5",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e \xe2\x82\xac 5"},
+        {"Latin-1",
+         {"Gr\xfc\xdf"
+          "e"},
+         "Grüße",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e"},
+        {"a stray continuation byte and a lead byte before ASCII",
+         {"\xa9 \xc3x"},
+         "© Ãx",
          "\xc2\xa9 \xc3\x83x"},
-        {"a character cut across receives", {"1 \xe2\x82", "\xac 2 \xf0\x9f", "\x93\xa1"},
-         "1 € 2 📡", "1 \xe2\x82\xac 2 \xf0\x9f\x93\xa1"},
-        {"an unfinished character before the line end", {"a\xe2\x82", "\r"}, "aâ?",
-         "a\xc3\xa2?"},
+        {"a character cut across receives",
+         {"1 \xe2\x82", "\xac 2 \xf0\x9f", "\x93\xa1"},
+         "1 € 2 📡",
+         "1 \xe2\x82\xac 2 \xf0\x9f\x93\xa1"},
+        {"an unfinished character before the line end", {"a\xe2\x82", "\r"}, "aâ?", "a\xc3\xa2?"},
         {"a surrogate is no UTF-8", {"\xed\xa0\x80!"}, "í\u00a0?!", "\xc3\xad\xc2\xa0?!"},
-        {"tabs to the next multiple of 8", {"a\tb\tc\t\tend"}, "a       b       c               end",
+        {"tabs to the next multiple of 8",
+         {"a\tb\tc\t\tend"},
+         "a       b       c               end",
          "a\tb\tc\t\tend"},
-        {"a tab on a stop moves a whole 8", {"12345678\tX"}, "12345678        X",
-         "12345678\tX"},
+        {"a tab on a stop moves a whole 8", {"12345678\tX"}, "12345678        X", "12345678\tX"},
         {"C1 controls, as UTF-8 and as Latin-1", {"<\xc2\x85><\x9b>"}, "<?><?>", "<?><?>"},
         {"bidirectional and format controls",
-         {"\xe2\x80\xae" "abc \xe2\x81\xa6x\xe2\x81\xa9 \xef\xbb\xbf\xe2\x80\x8bz"},
-         "?abc ?x? ??z", "?abc ?x? ??z"},
-        {"other control bytes and DEL are dropped", {"a\x01\x07\x08\x7f" "b"}, "ab", "ab"},
-        {"a colour code next to a multibyte character", {"\xc3\xa9\x1b\x1e\xc3\xa9\x1b\x05x"},
-         "ééx", "\xc3\xa9\x1b\x1e\xc3\xa9\x1b\x05x"},
+         {"\xe2\x80\xae"
+          "abc \xe2\x81\xa6x\xe2\x81\xa9 \xef\xbb\xbf\xe2\x80\x8bz"},
+         "?abc ?x? ??z",
+         "?abc ?x? ??z"},
+        {"other control bytes and DEL are dropped",
+         {"a\x01\x07\x08\x7f"
+          "b"},
+         "ab",
+         "ab"},
+        {"a colour code next to a multibyte character",
+         {"\xc3\xa9\x1b\x1e\xc3\xa9\x1b\x05x"},
+         "ééx",
+         "\xc3\xa9\x1b\x1e\xc3\xa9\x1b\x05x"},
         {"wide characters", {"\xe6\x97\xa5\xe6\x9c\xac!"}, "日本!", "\xe6\x97\xa5\xe6\x9c\xac!"},
     };
     for (const Case& c : cases) {
@@ -124,8 +145,12 @@ TEST_F(PaneText, StoredLineIsNeverCutInsideACharacter) {
         int stored_len;
     };
     const Case cases[] = {
-        {509, "\xc3\xa9", 511}, {510, "\xc3\xa9", 510}, {510, "\xe2\x82\xac", 510},
-        {508, "\xf0\x9f\x93\xa1", 508}, {507, "\xf0\x9f\x93\xa1", 511}, {510, "\xfc", 510},
+        {509, "\xc3\xa9", 511},
+        {510, "\xc3\xa9", 510},
+        {510, "\xe2\x82\xac", 510},
+        {508, "\xf0\x9f\x93\xa1", 508},
+        {507, "\xf0\x9f\x93\xa1", 511},
+        {510, "\xfc", 510},
         {510, "\t", 511},
     };
     for (const Case& c : cases) {
@@ -149,7 +174,8 @@ TEST_F(PaneText, StoredLineIsNeverCutInsideACharacter) {
 // A double-width character that does not fit in the last column goes to the
 // next row whole; the rows and columns after it stay where they belong.
 TEST_F(PaneText, WideCharactersWrapWhole) {
-    out(std::string(79, 'x') + "\xe6\x97\xa5" "ab\nnext\n");
+    out(std::string(79, 'x') + "\xe6\x97\xa5"
+                               "ab\nnext\n");
     EXPECT_EQ(row_cells(out_win, 0), std::string(79, 'x'));
     EXPECT_EQ(row_cells(out_win, 1), "日ab");
     EXPECT_EQ(cell_char(out_win, 1, 2), L'a');
@@ -170,7 +196,8 @@ TEST_F(PaneText, TabStopsCountColumnsOfWideCharactersAndEndAtTheRow) {
 TEST_F(PaneText, HeldDrawingShowsACharacterCutAcrossReceives) {
     panes_hold();
     out("A\xc3");
-    out("\xa9" "B\n");
+    out("\xa9"
+        "B\n");
     panes_flush();
     EXPECT_EQ(row_cells(out_win, 0), "AéB");
 }
@@ -178,7 +205,8 @@ TEST_F(PaneText, HeldDrawingShowsACharacterCutAcrossReceives) {
 // In a locale that is not UTF-8 the terminal cannot show these characters.
 TEST_F(PaneText, CharactersTheLocaleCannotShowAppearAsQuestionMarks) {
     ASSERT_NE(setlocale(LC_ALL, "C"), nullptr);
-    out("Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5!\n");
+    out("Gr\xc3\xbc\xc3\x9f"
+        "e \xe6\x97\xa5!\n");
     EXPECT_EQ(cell_char(out_win, 0, 2), L'?');
     EXPECT_EQ(cell_char(out_win, 0, 3), L'?');
     EXPECT_EQ(cell_char(out_win, 0, 6), L'?');

@@ -24,8 +24,8 @@ struct rng {
 };
 
 // Bytes rich in what the receive path treats specially: colour codes, line
-// ends, DEL, bytes above 127, characters beyond ASCII, and now and then a run long enough to reach the
-// limits of a line (511 bytes) or of the listing watcher's line (255).
+// ends, DEL, bytes above 127, characters beyond ASCII, and now and then a run long enough to reach
+// the limits of a line (511 bytes) or of the listing watcher's line (255).
 std::vector<unsigned char> hostile_bytes(rng& r, size_t n) {
     std::vector<unsigned char> v;
     while (v.size() < n) {
@@ -49,9 +49,20 @@ std::vector<unsigned char> hostile_bytes(rng& r, size_t n) {
         } else if (k < 88) {
             // Characters beyond ASCII, whole, cut short or broken, and tabs.
             static const char* const pieces[] = {
-                "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x93\xa1", "\xe2\x80\xae", "\xc2\x85",
-                "\xef\xbb\xbf", "\t",     "\xe2\x82",         "\xf0\x9f",     "\xed\xa0\x80",
-                "\xc0\xaf", "\xe6\x97\xa5\xe6\x9c\xac", "\xf4\x90\x80\x80", "\xe0\x80",
+                "\xc3\xa9",
+                "\xe2\x82\xac",
+                "\xf0\x9f\x93\xa1",
+                "\xe2\x80\xae",
+                "\xc2\x85",
+                "\xef\xbb\xbf",
+                "\t",
+                "\xe2\x82",
+                "\xf0\x9f",
+                "\xed\xa0\x80",
+                "\xc0\xaf",
+                "\xe6\x97\xa5\xe6\x9c\xac",
+                "\xf4\x90\x80\x80",
+                "\xe0\x80",
             };
             for (const char* s = pieces[r.below(sizeof pieces / sizeof pieces[0])]; *s; s++)
                 v.push_back(static_cast<unsigned char>(*s));
@@ -76,7 +87,10 @@ struct model_pane {
     bool full = false;
 
     static size_t sequence_length(unsigned char c) {
-        return c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        return c >= 0xC2 && c <= 0xDF   ? 2
+               : c >= 0xE0 && c <= 0xEF ? 3
+               : c >= 0xF0 && c <= 0xF4 ? 4
+                                        : 0;
     }
     void put(const std::string& bytes) {
         if (!full && part.size() + bytes.size() <= 511)
@@ -138,8 +152,11 @@ struct model_pane {
         pend += static_cast<char>(c);
         const size_t len = sequence_length(lead);
         if (pend.size() < len) return;
-        uint32_t v = static_cast<unsigned char>(pend[0]) & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-        for (size_t i = 1; i < len; i++) v = (v << 6) | (static_cast<unsigned char>(pend[i]) & 0x3F);
+        uint32_t v = static_cast<unsigned char>(pend[0]) & (len == 2   ? 0x1F
+                                                            : len == 3 ? 0x0F
+                                                                       : 0x07);
+        for (size_t i = 1; i < len; i++)
+            v = (v << 6) | (static_cast<unsigned char>(pend[i]) & 0x3F);
         const uint32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
         if (v >= least && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
             character(v);
