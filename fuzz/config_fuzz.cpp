@@ -94,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Saving and loading again settles after one round: the second save
     // writes exactly what the first reload gave.
-    save_config();
+    (void)save_config();
     check_no_leftovers();
     std::string first = reload();
-    save_config();
+    (void)save_config();
     std::string second = reload();
     FUZZ_CHECK(first == second);
     return 0;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -197,36 +198,46 @@ TEST_F(Dialogs, QuitEndsWithStatusZeroAndLeavesTheSettingsFile) {
     EXPECT_EQ(read_file(settings_path()), text);
 }
 
-TEST_F(Dialogs, HostEditorAddsAHostAndSavesTheWholeFile) {
+// The letters D, N and Q were commands: a callsign with a D deleted the
+// entry, a password with a q closed the dialog, node.local could not be typed.
+TEST_F(Dialogs, HostEditorTakesAnyTextAndSavesTheWholeFile) {
     start();
     screen->keys({"C-a", "o"});
     ASSERT_TRUE(screen->wait_for(" Config Hosts "));
     auto r = rows();
     EXPECT_EQ(cells(r[5], 8, 64),
-              "│ Host 1 of 1   PgUp/PgDn=switch  N=new  D=delete              │");
-    // Letters such as n, d and q are the editor's commands; the fields avoid them.
-    screen->type("127.0.0.1");
+              "│ Host 1 of 1   PgUp/PgDn=switch  Ctrl+N=new  Ctrl+D=delete    │");
+    EXPECT_EQ(cells(r[18], 8, 64),
+              "│ Enter/F1 = save   Esc = close unsaved (edits last till quit) │");
+    screen->type("node.local");
     screen->keys({"Tab"});
     screen->type("2323");
     screen->keys({"Tab"});
-    screen->type("0a4bc");
+    screen->type("NOCALL-DNQ");
     screen->keys({"Tab"});
-    screen->type("s3cret");
+    screen->type("quiet-dnq");
     screen->keys({"Tab"});
-    screen->type("Home");
-    ASSERT_TRUE(screen->wait_for("Name:  Home"));
+    screen->type("Grüße Knoten");
+    ASSERT_TRUE(screen->wait_for("Name:  Grüße Knoten")) << screen->text();
     r = rows();
-    EXPECT_EQ(cells(r[7], 8, 20), "│ Host:  127.0.0.1  ");
+    EXPECT_EQ(cells(r[7], 8, 20), "│ Host:  node.local ");
     EXPECT_EQ(cells(r[9], 8, 20), "│ Port:  2323       ");
-    EXPECT_EQ(cells(r[11], 8, 20), "│ User:  0a4bc      ");
-    EXPECT_EQ(cells(r[13], 8, 20), "│ Pass:  ******     ");
-    EXPECT_EQ(screen->text().find("s3cret"), std::string::npos);
+    EXPECT_EQ(cells(r[11], 8, 20), "│ User:  NOCALL-DNQ ");
+    EXPECT_EQ(cells(r[13], 8, 20), "│ Pass:  *********  ");
+    EXPECT_EQ(screen->text().find("quiet"), std::string::npos);
     int cy, cx;
     screen->cursor(cy, cx);
     EXPECT_EQ(cy, 3 + 12);
-    EXPECT_EQ(cx, 8 + 9 + 4);
-    // A second entry, then back to the first with PgUp.
-    screen->keys({"N"});
+    EXPECT_EQ(cx, 8 + 9 + 12); // twelve characters, fourteen bytes
+    // Backspace takes the whole ü off, then it is typed again.
+    screen->keys({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace",
+                  "BSpace", "BSpace"});
+    ASSERT_TRUE(screen->wait_until([&] { return cells(rows()[15], 8, 12) == "│ Name:  Gr "; }))
+        << screen->text();
+    screen->type("üße Knoten");
+    ASSERT_TRUE(screen->wait_for("Name:  Grüße Knoten")) << screen->text();
+    // A second entry with Ctrl+N, then back to the first with PgUp.
+    screen->keys({"C-n"});
     ASSERT_TRUE(screen->wait_for("Host 2 of 2"));
     screen->type("::1");
     screen->keys({"PPage"});
@@ -236,11 +247,68 @@ TEST_F(Dialogs, HostEditorAddsAHostAndSavesTheWholeFile) {
     EXPECT_EQ(read_file(settings_path()),
               "[Session 1]\nMTX=1\nMCOM=1\nMonNODES=0\nMONColour=1\nPortMask=65535\nMUIONLY=1\n"
               "MonPorts=8\n"
-              "\n[Host1]\nHost=127.0.0.1\nPort=2323\nUserName=0a4bc\nPassword=s3cret\nPath=Home\n"
+              "\n[Host1]\nHost=node.local\nPort=2323\nUserName=NOCALL-DNQ\nPassword=quiet-dnq\n"
+              "Path=Gr\xc3\xbc\xc3\x9f"
+              "e Knoten\n"
               "\n[Host2]\nHost=::1\nPort=\nUserName=\nPassword=\nPath=\n");
     struct stat st {};
     ASSERT_EQ(stat(settings_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The output pane says where the hosts went, in yellow.
+    const std::string saved = "Saved 2 host(s) to " + settings_path() + ".";
+    ASSERT_TRUE(screen->wait_for(saved)) << screen->text();
+    r = rows();
+    const auto at = std::find(r.begin(), r.end(), saved);
+    ASSERT_NE(at, r.end());
+    EXPECT_EQ(screen->style_at(static_cast<int>(at - r.begin()), 0).fg, 3);
+}
+
+TEST_F(Dialogs, HostEditorCtrlDDeletesAndEscClosesWithoutSaving) {
+    const std::string text = settings_text({{"first.local", "1", "", "", "First"},
+                                            {"second.local", "2", "", "", "Second"},
+                                            {"third.local", "3", "", "", "Third"}});
+    write_settings(text);
+    start();
+    screen->keys({"C-a", "o"});
+    ASSERT_TRUE(screen->wait_for("Host 1 of 3"));
+    screen->keys({"NPage"});
+    ASSERT_TRUE(screen->wait_for("Host:  second.local"));
+    screen->keys({"C-d"});
+    ASSERT_TRUE(screen->wait_for("Host 2 of 2")) << screen->text();
+    ASSERT_TRUE(screen->wait_for("Host:  third.local")) << screen->text();
+    screen->keys({"Escape"});
+    ASSERT_TRUE(wait_gone(" Config Hosts "));
+    screen->settle();
+    // Nothing was written, and nothing says it was.
+    EXPECT_EQ(read_file(settings_path()), text);
+    EXPECT_EQ(screen->text().find("Saved"), std::string::npos);
+    EXPECT_EQ(screen->text().find("not saved"), std::string::npos);
+    // The edit is in effect: the host picker lists two hosts.
+    screen->keys({"C-a", "c"});
+    ASSERT_TRUE(screen->wait_for("1 - Third")) << screen->text();
+    EXPECT_EQ(screen->text().find("Second"), std::string::npos);
+    screen->keys({"Escape"});
+}
+
+// A save that could not be made looked like one that worked.
+TEST_F(Dialogs, HostEditorSaveThatFailsSaysWhy) {
+    // The home is a regular file: no settings file can be made inside it.
+    home = root + "/not-a-directory";
+    ASSERT_TRUE(write_file(home, "x"));
+    start(160); // wide enough for the whole message on one row
+    screen->keys({"C-a", "o"});
+    ASSERT_TRUE(screen->wait_for(" Config Hosts "));
+    screen->type("node.local");
+    screen->keys({"F1"});
+    ASSERT_TRUE(wait_gone(" Config Hosts "));
+    const std::string why = "Settings not saved: Not a directory (" + home + "/.ZAVDorlink.ini)";
+    ASSERT_TRUE(screen->wait_for(why)) << screen->text();
+    const auto r = rows();
+    const auto at = std::find(r.begin(), r.end(), why);
+    ASSERT_NE(at, r.end());
+    EXPECT_EQ(screen->style_at(static_cast<int>(at - r.begin()), 0).fg, 1);
+    EXPECT_EQ(screen->text().find("Saved "), std::string::npos);
+    EXPECT_EQ(read_file(home), "x");
 }
 
 TEST_F(Dialogs, MonitorPaneHiddenAndShown) {
@@ -491,7 +559,7 @@ TEST_F(Dialogs, RenamingTheConnectedHostShowsInTheStatusLine) {
     ASSERT_TRUE(node->ok());
     const std::string text =
         settings_text({{"127.0.0.1", "1", "", "", "First"},
-                       {"127.0.0.1", node->port_text(), "q4abc", "pw", "Second"}});
+                       {"127.0.0.1", node->port_text(), "N0CALL", "pw", "Second"}});
     write_settings(text);
     start();
     screen->keys({"C-a", "c"});
@@ -502,11 +570,11 @@ TEST_F(Dialogs, RenamingTheConnectedHostShowsInTheStatusLine) {
     // and deleting the one before it keeps the status line on the right host.
     screen->keys({"C-a", "o"});
     ASSERT_TRUE(screen->wait_for("Host 2 of 2"));
-    screen->keys({"d"});
+    screen->keys({"C-d"});
     ASSERT_TRUE(screen->wait_for("Connected to this host: disconnect to delete it."));
     screen->keys({"PPage"});
     ASSERT_TRUE(screen->wait_for("Host 1 of 2"));
-    screen->keys({"d"});
+    screen->keys({"C-d"});
     ASSERT_TRUE(screen->wait_for("Host 1 of 1"));
     screen->keys({"Up"});
     screen->type("X");

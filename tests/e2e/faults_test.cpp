@@ -128,13 +128,26 @@ class Faults : public testing::Test {
         EXPECT_NE(r[SEP2].find(" Input "), std::string::npos) << r[SEP2];
         EXPECT_EQ(r[INPUT].compare(0, 1, ">"), 0) << r[INPUT];
     }
-    // Every character shown in the panes is printable ASCII: no byte of the
-    // stream reached the terminal as a control or escape sequence.
+    // Every character shown in the panes is printable: no byte of the stream
+    // reached the terminal as a control or escape sequence, nor as a control
+    // character that reorders or hides the text around it.
     void expect_panes_printable() {
         for (int r : {MON_FIRST, OUT_FIRST}) {
             const int last = r == MON_FIRST ? MON_LAST : OUT_LAST;
-            for (const std::string& row : pane(r, last))
-                for (unsigned char c : row) ASSERT_TRUE(c >= 0x20 && c <= 0x7E) << row;
+            for (const std::string& row : pane(r, last)) {
+                for (size_t i = 0; i < row.size();) {
+                    const unsigned char b = static_cast<unsigned char>(row[i]);
+                    const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+                    uint32_t c = n == 1 ? b : b & (0x7F >> n);
+                    for (size_t k = 1; k < n && i + k < row.size(); k++)
+                        c = (c << 6) | (static_cast<unsigned char>(row[i + k]) & 0x3F);
+                    ASSERT_TRUE(c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F) &&
+                                !(c >= 0x200B && c <= 0x200F) && !(c >= 0x202A && c <= 0x202E) &&
+                                !(c >= 0x2060 && c <= 0x206F) && c != 0xFEFF)
+                        << row;
+                    i += n;
+                }
+            }
         }
     }
 
@@ -348,7 +361,7 @@ TEST_F(Faults, ResizeStormWhileTrafficFlows) {
 
 // The host editor saves over a settings file that cannot be replaced: one the
 // owner made read-only, a directory in its place, a link into a folder that
-// does not exist. The save changes nothing, and the program goes on.
+// does not exist. The save changes nothing, says why, and the program goes on.
 TEST_F(Faults, SettingsFileThatCannotBeReplaced) {
     struct Case {
         const char* name;
@@ -411,7 +424,7 @@ TEST_F(Faults, SettingsFileThatCannotBeReplaced) {
         start("", binary, prefix);
         screen->keys({"C-a", "o"});
         ASSERT_TRUE(screen->wait_for(" Config Hosts ")) << screen->text();
-        screen->keys({"N"});
+        screen->keys({"C-n"});
         ASSERT_TRUE(screen->wait_for("Host ")) << screen->text();
         screen->type("new.node");
         screen->keys({"Enter"});
@@ -419,6 +432,9 @@ TEST_F(Faults, SettingsFileThatCannotBeReplaced) {
             return screen->text().find(" Config Hosts ") == std::string::npos;
         })) << screen->text();
         c.check(*this);
+        // The failed save says so, and never claims to have saved.
+        EXPECT_TRUE(screen->wait_for("Settings not saved: ")) << screen->text();
+        EXPECT_EQ(screen->text().find("Saved "), std::string::npos) << screen->text();
         EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
         expect_layout_whole();
         expect_answers_keys_unconnected();

@@ -317,7 +317,7 @@ TEST_F(Settings, LegacyListIsReadOnlyWithoutASettingsFile) {
     startup_state();
     load_config();
     EXPECT_EQ(num_hosts, 1);
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(legacy), "legacy 23\n");
     EXPECT_NE(read_file(settings).find("Host=legacy\n"), std::string::npos);
 }
@@ -337,7 +337,7 @@ TEST_F(Settings, PathIsFormedOnceFromHome) {
     // A later change of HOME does not move the file.
     setenv("HOME", "/nonexistent-dorlink-home", 1);
     mon_tx = 5;
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_NE(read_file(settings).find("MTX=5\n"), std::string::npos);
 }
 
@@ -350,7 +350,7 @@ TEST_F(Settings, WithoutHomeTheFileIsInTheWorkingDirectory) {
     load_config();
     EXPECT_STREQ(cfg_path, "./.ZAVDorlink.ini");
     EXPECT_EQ(num_hosts, 1);
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_NE(read_file(settings).find("Host=here\n"), std::string::npos);
     ASSERT_EQ(chdir(old_cwd), 0);
 }
@@ -369,7 +369,7 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
     hosts[0] = {"node.local", "8011", "q0abc", "secret", "Home node"};
     hosts[1] = {};
     hosts[2] = {"127.0.0.1", "telnet", "", "", ""};
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), "[Session 1]\n"
                                    "MTX=0\n"
                                    "MCOM=1\n"
@@ -397,13 +397,13 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
 }
 
 TEST_F(Settings, SaveWithoutHostsWritesMonPortsOne) {
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), std::string(session_defaults) + "MonPorts=1\n");
 }
 
 TEST_F(Settings, OnlyHost3SavesAsThreeSections) {
     load_settings("[Host3]\nHost=third\n");
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), std::string(session_defaults) +
                                        "MonPorts=8\n"
                                        "\n[Host1]\nHost=\nPort=\nUserName=\nPassword=\nPath=\n"
@@ -427,7 +427,7 @@ TEST_F(Settings, LoadSaveLoadRoundTrip) {
     load_settings(by_client);
     EXPECT_EQ(num_hosts, 3);
     EXPECT_EQ(port_mask, INT32_MIN);
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), by_client);
 
     const std::string by_hand = "# my node\r\n"
@@ -451,7 +451,7 @@ TEST_F(Settings, LoadSaveLoadRoundTrip) {
     EXPECT_EQ(mon_tx, 0);
     EXPECT_STREQ(port_names[4], "Five");
     const std::string state = saved_text();
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), state);
     startup_state();
     load_config();
@@ -460,7 +460,7 @@ TEST_F(Settings, LoadSaveLoadRoundTrip) {
 
 TEST_F(Settings, NewFileIsForTheOwnerOnly) {
     mode_t old_mask = umask(022);
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     umask(old_mask);
     struct stat st;
     ASSERT_EQ(stat(settings.c_str(), &st), 0);
@@ -472,7 +472,7 @@ TEST_F(Settings, ExistingFileKeepsItsPermissions) {
     write_file(settings, "[Session 1]\n");
     ASSERT_EQ(chmod(settings.c_str(), 0640), 0);
     mon_tx = 0;
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     struct stat st;
     ASSERT_EQ(stat(settings.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -510,7 +510,7 @@ TEST_F(Settings, SymbolicLinkStaysALink) {
         startup_state();
         load_config();
         mon_com = 0;
-        save_config();
+        EXPECT_TRUE(save_config().saved);
         struct stat st;
         ASSERT_EQ(lstat(settings.c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -523,9 +523,17 @@ TEST_F(Settings, SymbolicLinkStaysALink) {
     }
 }
 
+// A save that failed says so, with the system's reason and the file.
+void expect_not_saved(const config_save_result& r, const char* why) {
+    EXPECT_FALSE(r.saved);
+    const std::string reason = r.reason;
+    EXPECT_EQ(reason.rfind(why, 0), 0u) << reason;
+    EXPECT_NE(reason.find(".ZAVDorlink.ini"), std::string::npos) << reason;
+}
+
 TEST_F(Settings, LinkLoopSavesNothing) {
     ASSERT_EQ(symlink(".ZAVDorlink.ini", settings.c_str()), 0);
-    save_config();
+    expect_not_saved(save_config(), "Too many levels of symbolic links");
     struct stat st;
     ASSERT_EQ(lstat(settings.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -556,7 +564,9 @@ TEST_F(Settings, SaveIntoADirectoryThatCannotBeWritten) {
     mon_tx = 1;
     num_hosts = 1;
     hosts[0] = {"node", "23", "", "", ""};
-    as_ordinary_user([] { save_config(); });
+    config_save_result r{};
+    as_ordinary_user([&] { r = save_config(); });
+    expect_not_saved(r, "Permission denied");
     ASSERT_EQ(chmod(home.c_str(), 0700), 0);
     EXPECT_EQ(read_file(settings), old_text);
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
@@ -569,7 +579,7 @@ TEST_F(Settings, SaveInPlaceWhenOnlyTheDirectoryCannotBeWritten) {
     load_config();
     num_hosts = 1;
     hosts[0] = {"node", "23", "", "", ""};
-    as_ordinary_user([] { save_config(); });
+    as_ordinary_user([] { EXPECT_TRUE(save_config().saved); });
     ASSERT_EQ(chmod(home.c_str(), 0700), 0);
     EXPECT_NE(read_file(settings).find("[Host1]\nHost=node\n"), std::string::npos);
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
@@ -585,14 +595,16 @@ TEST_F(Settings, AReadOnlySettingsFileIsNotReplaced) {
     load_config();
     num_hosts = 1;
     hosts[0] = {"node", "23", "", "", ""};
-    as_ordinary_user([] { save_config(); });
+    config_save_result r{};
+    as_ordinary_user([&] { r = save_config(); });
+    expect_not_saved(r, "Permission denied");
     EXPECT_EQ(read_file(settings), old_text);
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
 }
 
 TEST_F(Settings, SaveIntoAMissingDirectory) {
     setenv("HOME", (home + "/missing").c_str(), 1);
-    save_config();
+    expect_not_saved(save_config(), "No such file or directory");
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{});
 }
 
@@ -611,7 +623,7 @@ TEST_F(Settings, FailedWriteKeepsTheOldFileWhole) {
     small.rlim_cur = 100;
     auto old_handler = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    save_config();
+    expect_not_saved(save_config(), "File too large");
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
     signal(SIGXFSZ, old_handler);
     EXPECT_EQ(read_file(settings), old_text);
@@ -627,7 +639,7 @@ TEST_F(Settings, LineFeedInAValueCannotAddLines) {
     snprintf(hosts[0].password, sizeof hosts[0].password, "pw\nMTX=0");
     snprintf(hosts[0].host, sizeof hosts[0].host, "node");
     num_hosts = 1;
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     startup_state();
     load_config();
     EXPECT_STREQ(port_names[0], "VHF");

@@ -124,9 +124,20 @@ TEST_F(Demux, FramesAndText) {
         {"two frames in a block", {FF + "one\n" + FE + FF + "two" + FE}, "", "one\ntwo", 0},
         {"block ends in 0xFF", {"ab" + FF, FE + "cd"}, "abcd", "", 0},
         {"content starts with the next block", {FF, "x" + FE}, "", "x", 0},
-        {"0xFE outside a frame is text", {"a" + FE + "b" + FE}, "ab", "", 0},
+        // Shown as the Latin-1 character of its value, þ.
+        {"0xFE outside a frame is text",
+         {"a" + FE + "b" + FE},
+         "a\xc3\xbe"
+         "b\xc3\xbe",
+         "",
+         0},
         {"frame still open", {"a" + FF + "bc"}, "a", "", 1},
-        {"0xFF inside a frame is content", {FF + "a" + FF + "b" + FE + "c"}, "c", "ab", 0},
+        {"0xFF inside a frame is content",
+         {FF + "a" + FF + "b" + FE + "c"},
+         "c",
+         "a\xc3\xbf"
+         "b",
+         0},
         {"colour codes in a frame", {FF + ESC + "\x11M\r" + FE}, "", ESC + "\x11M\n", 0},
         {"nothing after a port list",
          {"a" + FF + FF + "1|1 A|" + FF + "F" + FE + "text"},
@@ -371,7 +382,8 @@ TEST_F(Demux, CutsThatChangeTheResult) {
     const outcome split = run({"ab" + FF, FF + "1|1 X", "\r more" + FE + "cd"});
     EXPECT_EQ(split.names[0], "Port 1");
     EXPECT_EQ(split.loaded, 0);
-    EXPECT_EQ(split.mon, "1|1 X\n more");
+    EXPECT_EQ(split.mon, "\xc3\xbf"
+                         "1|1 X\n more"); // the first 0xFF shows as ÿ
     EXPECT_EQ(split.out, "abcd");
 
     // A colour code cut after its ESC loses the ESC: the index byte is a

@@ -71,12 +71,13 @@ TEST_F(PaneStorage, EscThenCrIsAColourCodeNotALineEnd) {
     EXPECT_EQ(out_part_cur, pair_attr(PAIR_CYAN));
 }
 
-TEST_F(PaneStorage, ControlBytesDelAndHighBytesAreDropped) {
+// Bytes from 128 on were dropped, so that "Grüße" showed as "Gre".
+TEST_F(PaneStorage, ControlBytesAndDelAreDroppedHighBytesAreCharacters) {
     out(std::string_view("a\tb\ac\x7f"
                          "d\x80\xc3\xa9\xff"
                          "e\n"));
     ASSERT_EQ(out_sbuf_count, 1);
-    EXPECT_EQ(line_text(out_ring_line(0)), "abcde");
+    EXPECT_EQ(line_text(out_ring_line(0)), "a\tbcd?\xc3\xa9\xc3\xbf" "e");
 }
 
 TEST_F(PaneStorage, OverlongLineIsCutTo511Bytes) {
