@@ -142,7 +142,8 @@ int32_t scroll_page_forward(int32_t scroll, int32_t page) {
 
 void handle_key(int key) {
     switch (key) {
-    case KEY_CTRL_A: open_menu(); return;
+    case KEY_CTRL_A:
+    case KEY_F(10): open_menu(); return; // F10 for terminals whose multiplexer takes Ctrl+A
     case 8:
     case 127:
     case KEY_BACKSPACE: input_backspace(); return;
