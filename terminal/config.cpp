@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,14 +26,20 @@ using std::string_view;
 constexpr int SECTION_BYTES = 64; // section names are cut to 63 characters
 constexpr int PIECE_BYTES = 512;  // lines are read in pieces of at most 511 characters
 
-// Fills buf with "<HOME>/<name>", or "./<name>" when HOME is not set.
-void home_path(char* buf, size_t size, const char* name) {
-    const char* home = getenv("HOME");
-    snprintf(buf, size, "%s/%s", home ? home : ".", name);
+// Fills buf with "<home>/<name>"; false, with buf empty, when there is no
+// home directory (the settings must not land in whatever directory the
+// program was started from) or the path does not fit.
+bool home_path(char* buf, size_t size, const char* name) {
+    const char* env = getenv("HOME");
+    const passwd* pw = env && env[0] ? nullptr : getpwuid(getuid());
+    const char* home = choose_home(env, pw ? pw->pw_dir : nullptr);
+    if (home && snprintf(buf, size, "%s/%s", home, name) < static_cast<int>(size)) return true;
+    if (size > 0) buf[0] = '\0';
+    return false;
 }
 
-void form_cfg_path() {
-    if (cfg_path[0] == '\0') home_path(cfg_path, sizeof cfg_path, ".ZAVDorlink.ini");
+bool form_cfg_path() {
+    return cfg_path[0] != '\0' || home_path(cfg_path, sizeof cfg_path, ".ZAVDorlink.ini");
 }
 
 bool starts_with(string_view s, string_view prefix) {
@@ -151,7 +158,7 @@ bool read_legacy_line(host_entry& h, const char* line) {
 
 void read_legacy_hosts() {
     char path[CFG_PATH_BYTES];
-    home_path(path, sizeof path, ".dorlinkrc");
+    if (!home_path(path, sizeof path, ".dorlinkrc")) return;
     FILE* f = fopen(path, "r");
     if (!f) return;
     num_hosts = 0;
@@ -304,8 +311,14 @@ bool replace_file(const char* target, const char* text, size_t len) {
 
 } // namespace
 
+const char* choose_home(const char* home_env, const char* passwd_dir) {
+    if (home_env && home_env[0]) return home_env;
+    if (passwd_dir && passwd_dir[0]) return passwd_dir;
+    return nullptr;
+}
+
 void load_config() {
-    form_cfg_path();
+    if (!form_cfg_path()) return;
     FILE* f = fopen(cfg_path, "r");
     if (!f) {
         read_legacy_hosts();
@@ -344,12 +357,17 @@ int format_config(char* buf, size_t size) {
     return out.overflow ? -1 : static_cast<int>(out.len);
 }
 
-void save_config() {
-    form_cfg_path();
+const char* save_config() {
+    if (!form_cfg_path()) return "no home directory (HOME is not set and the account has none)";
     static char text[CONFIG_TEXT_BYTES];
     int len = format_config(text, sizeof text);
-    if (len < 0) return;
+    if (len < 0) return "the settings do not fit";
     char target[CFG_PATH_BYTES];
-    if (!resolve_target(target, sizeof target)) return;
-    replace_file(target, text, static_cast<size_t>(len));
+    errno = 0;
+    if (!resolve_target(target, sizeof target))
+        return errno ? strerror(errno) : "too many symbolic links";
+    errno = 0;
+    if (!replace_file(target, text, static_cast<size_t>(len)))
+        return errno ? strerror(errno) : "the file could not be written";
+    return nullptr;
 }

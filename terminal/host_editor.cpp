@@ -227,7 +227,14 @@ void host_editor() {
         // No window, or no more input: close as Esc does rather than spin.
         action = key == ERR ? editor_action::cancel : host_editor_key(st, key);
     }
-    if (action == editor_action::save) save_config();
+    const char* not_saved = action == editor_action::save ? save_config() : nullptr;
     close_dialog(win);
     force_repaint();
+    if (not_saved) {
+        // A save that failed must never pass for one that worked.
+        char line[256];
+        const int n = snprintf(line, sizeof line, "Settings not saved: %s\n", not_saved);
+        append_out(line, n < static_cast<int>(sizeof line) ? n : sizeof line - 1,
+                   pair_attr(PAIR_RED));
+    }
 }
