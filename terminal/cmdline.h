@@ -17,7 +17,7 @@ inline constexpr int CMDLINE_PROBLEM_BYTES = 160;
 
 struct cmdline {
     cmdline_action action;
-    int connect_index;                    // host to connect to at start, -1 = none
+    int connect_index;                   // host to connect to at start, -1 = none
     char problem[CMDLINE_PROBLEM_BYTES]; // with action error: one line naming the problem
 };
 

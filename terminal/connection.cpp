@@ -222,6 +222,12 @@ int tcp_send(const char* data, int len) {
     return send_all(sock, data, len);
 }
 
+int tcp_send_masked(const char* data, int len, const char* logged, int logged_len) {
+    if (len <= 0 || sock == -1) return -1;
+    if (logged_len > 0) log_write(logged, static_cast<size_t>(logged_len));
+    return send_all(sock, data, len);
+}
+
 void send_trace_options() {
     if (sock == -1) return;
     char trace[TRACE_BYTES];

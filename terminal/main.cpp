@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
     case cmdline_action::run: break;
     case cmdline_action::help: puts(USAGE_TEXT); return 0;
     case cmdline_action::version: printf("dorlink %s\n", DORLINK_VERSION); return 0;
-    case cmdline_action::error: fprintf(stderr, "dorlink: %s\n%s\n", cl.problem, USAGE_TEXT); return 2;
+    case cmdline_action::error:
+        fprintf(stderr, "dorlink: %s\n%s\n", cl.problem, USAGE_TEXT);
+        return 2;
     }
     ports_set_default_names();
     load_config();

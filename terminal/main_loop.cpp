@@ -41,11 +41,24 @@ void append_text(const char* text, attr_t attr) {
 // says that there is no connection to send it on.
 void enter_line() {
     if (input_len == 0) return;
-    hist_store_line(); // also terminates input_buf
+    // A line typed at the node's password prompt reaches the node as typed;
+    // the screen, the log and the history get asterisks or nothing.
+    const bool secret = input_secret;
+    if (secret)
+        input_end_secret_line(); // also terminates input_buf
+    else
+        hist_store_line(); // also terminates input_buf
     if (connected) {
-        tcp_send(input_buf, input_len);
+        char masked[INPUT_BYTES];
+        const int32_t masked_len =
+            secret ? mask_text(input_buf, input_len, masked, sizeof masked - 1) : 0;
+        masked[masked_len] = '\0';
+        if (secret)
+            tcp_send_masked(input_buf, input_len, masked, masked_len);
+        else
+            tcp_send(input_buf, input_len);
         tcp_send("\r", 1);
-        int n = snprintf(echo_buf, sizeof echo_buf, "> %s\n", input_buf);
+        int n = snprintf(echo_buf, sizeof echo_buf, "> %s\n", secret ? masked : input_buf);
         if (n >= static_cast<int>(sizeof echo_buf)) n = sizeof echo_buf - 1;
         append_out(echo_buf, n, pair_attr(PAIR_CYAN, true));
     } else {
@@ -140,7 +153,15 @@ int32_t scroll_page_forward(int32_t scroll, int32_t page) {
     return s > 0 ? s : 0;
 }
 
+void watch_password_prompt() {
+    input_watch_prompt(
+        newest_pane_text(std::string_view(out_part, static_cast<size_t>(out_part_len)), out_sbuf,
+                         out_sbuf_head, out_sbuf_count));
+}
+
 void handle_key(int key) {
+    // What the node sent last decides whether the line now typed is a password.
+    watch_password_prompt();
     switch (key) {
     case KEY_CTRL_A:
     case KEY_F(10): open_menu(); return; // F10 for terminals whose multiplexer takes Ctrl+A
@@ -196,6 +217,11 @@ void interactive_loop() {
     draw_input();
     for (;;) {
         draw_status();
+        // A password prompt that just came shows the line typed so far as asterisks.
+        if (!input_secret) {
+            watch_password_prompt();
+            if (input_secret) draw_input();
+        }
 
         fd_set readable;
         FD_ZERO(&readable);

@@ -5,6 +5,10 @@
 
 [[noreturn]] void interactive_loop();
 
+// Marks the line being typed as a secret one when the output pane's newest
+// text is the node's password prompt.
+void watch_password_prompt();
+
 // Handles one key of normal mode (a curses key code).
 void handle_key(int key);
 
