@@ -3,6 +3,7 @@
 
 #include "main_loop.h"
 #include "panes.h"
+#include "program_end.h"
 
 #include <algorithm>
 
@@ -49,7 +50,7 @@ void put_text(WINDOW* win, int row, int col, std::string_view text, attr_t attr)
 
 int dialog_key(WINDOW* win) {
     if (!win) return ERR;
-    const int key = wgetch(win);
+    const int key = end_aware_key(win);
     if (key == KEY_RESIZE) rebuild_screen();
     return key;
 }

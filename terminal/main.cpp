@@ -6,6 +6,7 @@
 #include "main_loop.h"
 #include "panes.h"
 #include "ports.h"
+#include "program_end.h"
 #include "screen.h"
 
 #include <clocale>
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     ports_set_default_names();
     load_config();
     setlocale(LC_ALL, "");
+    end_signals_install();
     start_screen();
     greet();
     if (cl.connect_index >= num_hosts) {

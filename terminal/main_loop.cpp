@@ -7,11 +7,14 @@
 #include "input.h"
 #include "menu.h"
 #include "panes.h"
+#include "program_end.h"
 #include "screen.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <curses.h>
+#include <initializer_list>
 #include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
@@ -184,12 +187,12 @@ void handle_key(int key) {
     if ((key >= 32 && key <= 126) || (key >= 128 && key <= 255)) input_add_byte(key);
 }
 
-void take_keys() {
-    for (;;) {
+int take_keys() {
+    for (int taken = 0;; taken++) {
         // Without an input window (a terminal too small for the layout) the
         // keys are read from the whole screen, which is set up the same way.
         const int key = wgetch(input_win ? input_win : stdscr);
-        if (key == ERR) return;
+        if (key == ERR) return taken;
         handle_key(key);
         if (!is_scroll_key(key))
             draw_input();
@@ -215,6 +218,14 @@ void rebuild_screen() {
 
 void interactive_loop() {
     draw_input();
+    // The signals that end the program are held back except during the wait,
+    // so that one that comes just before the wait still ends it at once.
+    sigset_t end_signals, wait_mask;
+    sigemptyset(&end_signals);
+    for (int signo : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&end_signals, signo);
+    // Cycles in a row in which the keyboard was ready but gave no key: it is
+    // at its end (end of file, or the terminal hung up).
+    int no_key_but_ready = 0;
     for (;;) {
         draw_status();
         // A password prompt that just came shows the line typed so far as asterisks.
@@ -232,8 +243,12 @@ void interactive_loop() {
             FD_SET(sock, &readable);
             if (sock > max_fd) max_fd = sock;
         }
-        timeval timeout{1, 0};
-        const int ready = select(max_fd + 1, &readable, nullptr, nullptr, &timeout);
+        const timespec timeout{1, 0};
+        sigprocmask(SIG_BLOCK, &end_signals, &wait_mask);
+        end_if_asked();
+        const int ready = pselect(max_fd + 1, &readable, nullptr, nullptr, &timeout, &wait_mask);
+        sigprocmask(SIG_SETMASK, &wait_mask, nullptr);
+        end_if_asked();
 
         // A resize interrupts the wait, and curses hands over its resize key
         // only when asked for keys: take them now rather than at the next
@@ -244,6 +259,10 @@ void interactive_loop() {
             continue;
         }
         if (net && FD_ISSET(sock, &readable)) read_socket();
-        if (FD_ISSET(STDIN_FILENO, &readable)) take_keys();
+        if (!FD_ISSET(STDIN_FILENO, &readable)) continue;
+        if (take_keys() > 0 || !keyboard_at_end(STDIN_FILENO))
+            no_key_but_ready = 0;
+        else if (++no_key_but_ready >= 2)
+            end_program(end_reason(0));
     }
 }
