@@ -280,8 +280,10 @@ gboolean PollTimer(gpointer) {
 
 void ProcessReceivedData() {
     if (sock == -1) return;
+    HoldScrolling();
     drain_result r = drain_socket(sock, MonData, split_sink{to_monitor, to_output, nullptr},
                                   DrainBytesPerTick, DrainBudgetMs);
+    ScrollHeldPanes();
     if (r.outcome == drain_outcome::more_waiting) {
         // A flood: the next tick comes at once, after the window has drawn
         // and handled its input, rather than 200 ms later.

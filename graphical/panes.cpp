@@ -30,6 +30,10 @@ struct pane {
 // The one scroll timer that is waiting, so that a flood of writes schedules
 // one and not one per write.
 guint ScrollTimerId;
+// While the receiver drains a tick's worth, the views go to their end once at
+// the tick's end rather than after every write.
+bool ScrollHeld;
+bool ScrollOwed[2];
 // The hint stands alone at the start of the output pane until it is cleared.
 bool HintOn;
 
@@ -73,6 +77,12 @@ void insert_line(void* ctx, std::span<const unsigned char> line, int tag_index) 
     p.inserted = true;
 }
 
+void scroll_view(GtkWidget* pane_view, GtkTextBuffer* buffer) {
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(buffer, &end);
+    gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(pane_view), &end, 0.0, FALSE, 0.0, 0.0);
+}
+
 // After the lines of one write the view goes to the end once: the same place
 // as after each line, without laying the view out for every line of a flood.
 void write_pane(pane p, partial_line held, const char* data, int len) {
@@ -80,9 +90,10 @@ void write_pane(pane p, partial_line held, const char* data, int len) {
     if (data && len > 0) bytes = std::span(reinterpret_cast<const unsigned char*>(data), len);
     int bells = assemble_lines(held, bytes, p.bells, line_sink{insert_line, &p});
     if (p.inserted && p.pane_view) {
-        GtkTextIter end;
-        gtk_text_buffer_get_end_iter(p.buffer, &end);
-        gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(p.pane_view), &end, 0.0, FALSE, 0.0, 0.0);
+        if (ScrollHeld)
+            ScrollOwed[p.pane_view == view ? 0 : 1] = true;
+        else
+            scroll_view(p.pane_view, p.buffer);
     }
     if (GdkDisplay* display = p.buffer ? gdk_display_get_default() : nullptr)
         for (int i = 0; i < bells; ++i) gdk_display_beep(display);
@@ -161,7 +172,20 @@ bool HintShowing() {
     return HintOn;
 }
 
+void HoldScrolling() {
+    ScrollHeld = true;
+}
+
+void ScrollHeldPanes() {
+    ScrollHeld = false;
+    if (ScrollOwed[0] && view && text) scroll_view(view, text);
+    if (ScrollOwed[1] && view2 && text2) scroll_view(view2, text2);
+    ScrollOwed[0] = ScrollOwed[1] = false;
+}
+
 void reset_panes() {
+    ScrollHeld = false;
+    ScrollOwed[0] = ScrollOwed[1] = false;
     if (ScrollTimerId) g_source_remove(ScrollTimerId);
     ScrollTimerId = 0;
     HintOn = false;

@@ -43,5 +43,10 @@ void ShowHint();
 void ClearHint();
 bool HintShowing();
 
+// Between these two the pane writers do not scroll after each write; the
+// second scrolls each pane that got a line to its end, once.
+void HoldScrolling();
+void ScrollHeldPanes();
+
 // Back to the state at start: nothing held, no scroll waiting, no hint.
 void reset_panes();

@@ -268,40 +268,34 @@ TEST_F(Session, DisconnectOnceEndsTheSessionAtTheNextPoll) {
     EXPECT_EQ(pane_text(*app, LogOutputItem, "Log Output"), "*** Disconnected\n");
 }
 
-TEST_F(Session, DisconnectTwiceClosesAtOnceWhileQueuedBytesWait) {
+// The client takes in everything waiting at each tick, so a second step can
+// only come before the end that the first one leads to when it follows at
+// once: two presses of Ctrl+D in one go.
+TEST_F(Session, DisconnectTwiceClosesAtOnce) {
     start();
     ASSERT_TRUE(connect_by_enter(*app, node));
-    // Megabytes waiting keep the first step from ending the session soon: the
-    // client takes them as fast as its panes take them, not at once.
-    std::string queued;
-    while (queued.size() < 3000000) queued += "queued line of text\r";
-    node.send(queued);
-    // All of it waits at the client: bytes arriving after the shutdown would reset the connection.
-    ASSERT_TRUE(wait_until([&] { return node.unacknowledged() == 0; }));
-    app->open(bar_entry::disconnect, 0);
-    app->click_beside_menus(); // closes the empty list, as a person would do
-    app->open(bar_entry::disconnect, 0);
+    node.send("a line before the end\r");
+    run_command({"xdotool", "windowfocus", "--sync", std::to_string(app->main_window())},
+                app->x().name());
+    run_command({"xdotool", "key", "ctrl+d", "ctrl+d"}, app->x().name());
     EXPECT_TRUE(app->wait_title(DisconnectedAtOnce));
     EXPECT_TRUE(node.wait_client_closed());
-    app->click_beside_menus();
     std::string out = pane_text(*app, LogOutputItem, "Log Output");
-    EXPECT_LT(out.size(), queued.size());
+    ASSERT_GE(out.size(), 17u);
     EXPECT_EQ(out.substr(out.size() - 17), "*** Disconnected\n");
     EXPECT_EQ(app->title(), DisconnectedAtOnce); // no later poll changed it
 }
 
-TEST_F(Session, QuickDoubleClickOnDisconnectClosesAtOnceAndTheEntryTakesEnterAgain) {
+TEST_F(Session, QuickDoubleClickOnDisconnectEndsTheSessionAndTheEntryTakesEnterAgain) {
     start();
     ASSERT_TRUE(connect_by_enter(*app, node));
-    // Enough queued bytes that the first step alone does not end the session soon.
-    std::string queued;
-    while (queued.size() < 3000000) queued += "queued line of text\r";
-    node.send(queued);
-    ASSERT_TRUE(wait_until([&] { return node.unacknowledged() == 0; }));
     auto bar = app->x().menubar_items(app->main_window());
     ASSERT_EQ(bar.size(), 4u);
     double_click_at(app->x(), bar[1].cx(), bar[1].cy(), 150ms);
-    EXPECT_TRUE(app->wait_title(DisconnectedAtOnce));
+    // Whether the second click comes before the next tick or after it, the
+    // session ends, with one title or the other.
+    EXPECT_TRUE(wait_until(
+        [&] { return app->title() == DisconnectedAtOnce || app->title() == DisconnectedByReceive; }));
     EXPECT_TRUE(node.wait_client_closed());
     EXPECT_TRUE(app->wait_menus_closed()); // no empty list left open
     app->shot("double_click_disconnect");

@@ -97,6 +97,7 @@ TEST(StreamSplit, ReceiveSequencesGiveMonitorAndOutputPieces) {
 class Receive : public ::testing::Test {
   protected:
     void SetUp() override {
+        reset_connection();
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
         sock = fds[0];
         Connected = 1;
@@ -104,6 +105,7 @@ class Receive : public ::testing::Test {
     }
     void TearDown() override {
         if (sock != -1) close(sock);
+        sock = -1;
         if (fds[1] != -1) close(fds[1]);
     }
     void node_sends(const std::string& bytes) {
