@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int KEY_CTRL_A = 1;
+constexpr int64_t KEY_BATCH_US = 20000;
 constexpr char SERVER_CLOSED[] = "\n*** Server closed connection ***\n";
 constexpr char NOT_CONNECTED[] = "Not connected -- Ctrl+A to open menu.\n";
 
@@ -42,7 +43,10 @@ void append_text(const char* text, attr_t attr) {
 void enter_line() {
     if (input_len == 0) return;
     hist_store_line(); // also terminates input_buf
-    if (connected) {
+    if (connected && !send_queue_fits(input_len + 1)) {
+        // A node that takes nothing more: the line stays in the history.
+        append_text(SEND_QUEUE_FULL, pair_attr(PAIR_RED));
+    } else if (connected) {
         tcp_send(input_buf, input_len);
         tcp_send("\r", 1);
         int n = snprintf(echo_buf, sizeof echo_buf, "> %s\n", input_buf);
@@ -162,18 +166,32 @@ void handle_key(int key) {
     if ((key >= 32 && key <= 126) || (key >= 128 && key <= 255)) input_add_byte(key);
 }
 
-void take_keys() {
+bool take_keys() {
+    // A paste of megabytes arrives as one long run of keys: the input area
+    // is drawn once for the keys taken together, and after KEY_BATCH_US the
+    // main loop gets its turn (the send queue, the node, the status clock)
+    // before the rest is taken.
+    const int64_t start = now_us();
+    bool stale = false;
+    bool more = false;
     for (;;) {
         // Without an input window (a terminal too small for the layout) the
         // keys are read from the whole screen, which is set up the same way.
         const int key = wgetch(input_win ? input_win : stdscr);
-        if (key == ERR) return;
+        if (key == ERR) break;
+        if (key == KEY_CTRL_A && stale) draw_input(); // the menu opens over what was typed
         handle_key(key);
         if (!is_scroll_key(key))
-            draw_input();
-        else if (input_win)
+            stale = true;
+        else if (input_win && !stale)
             wrefresh(input_win);
+        if (now_us() - start >= KEY_BATCH_US) {
+            more = true;
+            break;
+        }
     }
+    if (stale) draw_input();
+    return more;
 }
 
 void rebuild_screen() {
@@ -193,30 +211,38 @@ void rebuild_screen() {
 
 void interactive_loop() {
     draw_input();
+    bool keys_left = false;
     for (;;) {
         draw_status();
 
         fd_set readable;
+        fd_set writable;
         FD_ZERO(&readable);
+        FD_ZERO(&writable);
         FD_SET(STDIN_FILENO, &readable);
         int max_fd = STDIN_FILENO;
         const bool net = connected && sock >= 0 && sock < FD_SETSIZE;
+        // The socket is waited on for writing only while bytes wait to be sent.
+        const bool sending = net && send_queue_length() > 0;
         if (net) {
             FD_SET(sock, &readable);
+            if (sending) FD_SET(sock, &writable);
             if (sock > max_fd) max_fd = sock;
         }
-        timeval timeout{1, 0};
-        const int ready = select(max_fd + 1, &readable, nullptr, nullptr, &timeout);
+        // Keys left over from a long paste may already be inside curses: no waiting then.
+        timeval timeout{keys_left ? 0 : 1, 0};
+        const int ready = select(max_fd + 1, &readable, &writable, nullptr, &timeout);
 
         // A resize interrupts the wait, and curses hands over its resize key
         // only when asked for keys: take them now rather than at the next
         // keystroke. A resize that came just before the wait is taken when the
         // wait times out.
         if (ready <= 0) {
-            take_keys();
+            keys_left = take_keys();
             continue;
         }
-        if (net && FD_ISSET(sock, &readable)) read_socket();
-        if (FD_ISSET(STDIN_FILENO, &readable)) take_keys();
+        if (sending && FD_ISSET(sock, &writable)) send_queue_flush();
+        if (net && sock >= 0 && FD_ISSET(sock, &readable)) read_socket();
+        if (keys_left || FD_ISSET(STDIN_FILENO, &readable)) keys_left = take_keys();
     }
 }

@@ -8,8 +8,9 @@
 // Handles one key of normal mode (a curses key code).
 void handle_key(int key);
 
-// Reads and handles every key that is pending, redrawing the input area after each.
-void take_keys();
+// Reads and handles the keys that are pending and redraws the input area.
+// Returns true when it stopped early, in a long run of keys, with more pending.
+bool take_keys();
 
 // Rebuilds the screen for the terminal's current size.
 void rebuild_screen();

@@ -169,9 +169,10 @@ int format_status(char* buf, size_t size, time_t now) {
         // A wall clock set back below the connect time shows 00:00.
         int32_t secs = static_cast<int32_t>(now - connect_time);
         if (secs < 0) secs = 0;
+        char label[128];
+        format_host_label(label, sizeof label, hosts[current_host]);
         return snprintf(buf, size, " Dorlink v%s | %s | %02d:%02d | Mon:%s%s | Ctrl+A=Menu",
-                        DORLINK_VERSION, hosts[current_host].path, secs / 60, secs % 60, mon,
-                        logging ? " | LOG" : "");
+                        DORLINK_VERSION, label, secs / 60, secs % 60, mon, logging ? " | LOG" : "");
     }
     return snprintf(buf, size, " Dorlink v%s | Not connected | Mon:%s | Ctrl+A=Menu",
                     DORLINK_VERSION, mon);
