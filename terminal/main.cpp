@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
     setlocale(LC_ALL, "");
     start_screen();
     greet();
+    append_text(config_notice(), pair_attr(PAIR_RED));
     if (cl.connect_index >= 0) do_connect(cl.connect_index);
     interactive_loop();
 }
