@@ -243,6 +243,10 @@ void interactive_loop() {
         }
         if (sending && FD_ISSET(sock, &writable)) send_queue_flush();
         if (net && sock >= 0 && FD_ISSET(sock, &readable)) read_socket();
-        if (keys_left || FD_ISSET(STDIN_FILENO, &readable)) keys_left = take_keys();
+        // Keys are asked for after every wait, not only when the keyboard is
+        // readable: a resize that came while the node's text was being taken
+        // is known to curses only, and a steady stream from the node would
+        // keep the wait from ever timing out.
+        keys_left = take_keys();
     }
 }
