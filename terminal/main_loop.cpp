@@ -156,7 +156,15 @@ int32_t scroll_page_forward(int32_t scroll, int32_t page) {
     return s > 0 ? s : 0;
 }
 
+// Looks at the node's newest text only when the output pane has changed since
+// the last look: a paste of megabytes would otherwise scan the newest line
+// once for every key.
 void watch_password_prompt() {
+    static uint32_t seen = 0;
+    static bool looked = false;
+    if (looked && seen == out_changes) return;
+    looked = true;
+    seen = out_changes;
     input_watch_prompt(
         newest_pane_text(std::string_view(out_part, static_cast<size_t>(out_part_len)), out_sbuf,
                          out_sbuf_head, out_sbuf_count));

@@ -20,6 +20,7 @@ sbuf_line out_sbuf[PANE_LINES];
 int32_t out_sbuf_head;
 int32_t out_sbuf_count;
 int32_t out_scroll;
+uint32_t out_changes = 0;
 
 char mon_part[LINE_BYTES];
 int32_t mon_part_len;
@@ -400,6 +401,7 @@ attr_t colour_code_attr(unsigned char b) {
 
 void append_out(const char* text, int32_t length, attr_t attribute) {
     if (length < 1) return;
+    out_changes++;
     append(out_pane(), out_win, out_held, text, length, attribute);
 }
 
@@ -454,6 +456,7 @@ void put_shown_char(WINDOW* win, char32_t c) {
 }
 
 void panes_reset() {
+    out_changes++;
     memset(out_part, 0, sizeof out_part);
     memset(out_sbuf, 0, sizeof out_sbuf);
     memset(mon_part, 0, sizeof mon_part);

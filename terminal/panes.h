@@ -28,6 +28,9 @@ extern sbuf_line out_sbuf[PANE_LINES];
 extern int32_t out_sbuf_head;
 extern int32_t out_sbuf_count;
 extern int32_t out_scroll;
+// Counts the changes to the output pane's text, so that a reader can tell
+// cheaply whether it has to look at the text again.
+extern uint32_t out_changes;
 
 extern char mon_part[LINE_BYTES];
 extern int32_t mon_part_len;

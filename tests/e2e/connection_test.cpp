@@ -424,13 +424,14 @@ TEST_F(Connection, ANodeThatNeverReadsWhileTenMegabytesArePastedNeverFreezesTheP
         }
     }
     s.paste_file(paste);
-    ASSERT_TRUE(s.wait_for("Send queue full: line not sent.", 120s)) << s.text();
+    // The terminal hands the paste over a byte at a time: slow in a sanitizer build.
+    ASSERT_TRUE(s.wait_for("Send queue full: line not sent.", 400s)) << s.text();
     const int refused = row_starting(s, "Send queue full: line not sent.", OUT_FIRST, OUT_LAST);
     ASSERT_GE(refused, 0);
     EXPECT_EQ(s.style_at(refused, 0).fg, RED);
     // The keyboard is still read: a word typed after the paste reaches the input line.
     s.type("zz9end");
-    ASSERT_TRUE(s.wait_for("> zz9end", 120s)) << s.text();
+    ASSERT_TRUE(s.wait_for("> zz9end", 400s)) << s.text();
     // The status clock keeps going.
     const std::string status = s.rows()[0];
     EXPECT_TRUE(s.wait_until([&] { return s.rows()[0] != status; }, 5s)) << status;

@@ -111,6 +111,13 @@ std::vector<pane_line> out_lines() {
     return v;
 }
 
+// The newest complete line of the output pane (none: empty text).
+pane_line last_out_line() {
+    if (out_sbuf_count == 0) return {"", 0};
+    const sbuf_line& l = out_ring_line(out_sbuf_count - 1);
+    return {line_text(l), l.attr};
+}
+
 void expect_lines(const std::vector<pane_line>& expect) {
     std::vector<pane_line> got = out_lines();
     ASSERT_EQ(got.size(), expect.size());
@@ -666,8 +673,9 @@ TEST_F(TcpSend, ANodeThatStopsReadingNeverBlocksAndWholeLinesAreRefusedWithANoti
         const std::string line = numbered_line(i);
         const int before = send_queue_length();
         type_line(line);
-        const std::string shown = out_lines().back().text;
-        const attr_t attr = out_lines().back().attr;
+        const pane_line last = last_out_line();
+        const std::string& shown = last.text;
+        const attr_t attr = last.attr;
         if (shown == "> " + line) {
             expect += line + "\r";
             continue;
@@ -691,7 +699,7 @@ TEST_F(TcpSend, ANodeThatStopsReadingNeverBlocksAndWholeLinesAreRefusedWithANoti
     const int before = send_queue_length();
     EXPECT_EQ(before, SEND_QUEUE_BYTES);
     send_trace_options();
-    EXPECT_EQ(out_lines().back().text, "Send queue full: line not sent.");
+    EXPECT_EQ(last_out_line().text, "Send queue full: line not sent.");
     EXPECT_EQ(send_queue_length(), before);
     alarm(0);
 
