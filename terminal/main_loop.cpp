@@ -10,6 +10,7 @@
 #include "menu.h"
 #include "panes.h"
 #include "screen.h"
+#include "search_mode.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -136,6 +137,7 @@ int32_t scroll_page_forward(int32_t scroll, int32_t page) {
 }
 
 void handle_key(int key) {
+    if (search_take_key(key)) return;
     switch (key) {
     case KEY_CTRL_A: open_menu(); return;
     case KEY_BS:

@@ -29,6 +29,12 @@ int32_t mon_scroll;
 
 namespace {
 
+// Lines ever completed in each pane, for the serial numbers of its lines.
+int64_t out_completed;
+int64_t mon_completed;
+pane_mark out_mark = NO_PANE_MARK;
+pane_mark mon_mark = NO_PANE_MARK;
+
 constexpr unsigned char ESC = 27;
 
 // The colour code table: the first index byte of each band and its attribute.
@@ -52,16 +58,20 @@ struct pane {
     int32_t& sbuf_head;
     int32_t& sbuf_count;
     int32_t& scroll;
+    int64_t& completed;
+    const pane_mark& mark;
 };
 
 pane out_pane() {
     return {out_part, out_part_len,  out_part_cur,   out_part_base,
-            out_sbuf, out_sbuf_head, out_sbuf_count, out_scroll};
+            out_sbuf, out_sbuf_head, out_sbuf_count, out_scroll,
+            out_completed, out_mark};
 }
 
 pane mon_pane() {
     return {mon_part, mon_part_len,  mon_part_cur,   mon_part_base,
-            mon_sbuf, mon_sbuf_head, mon_sbuf_count, mon_scroll};
+            mon_sbuf, mon_sbuf_head, mon_sbuf_count, mon_scroll,
+            mon_completed, mon_mark};
 }
 
 // Moves the partial line into the ring slot at the head; when the ring is
@@ -75,6 +85,7 @@ void end_line(pane& p) {
     slot.attr = p.part_base;
     p.sbuf_head = (p.sbuf_head + 1) % PANE_LINES;
     if (p.sbuf_count < PANE_LINES) p.sbuf_count++;
+    p.completed++;
     p.part_len = 0;
     p.part_base = p.part_cur;
 }
@@ -187,12 +198,28 @@ void append(pane p, WINDOW* win, held_text& held, const char* text, int32_t leng
     doupdate();
 }
 
+// The bytes of a line that are drawn in reverse video: [start, end).
+struct marked_bytes {
+    int32_t start;
+    int32_t end;
+};
+constexpr marked_bytes NOTHING_MARKED{-1, -1};
+
+marked_bytes marked_in(const pane& p, int64_t serial) {
+    if (p.mark.serial < 0 || p.mark.serial != serial) return NOTHING_MARKED;
+    return {p.mark.start, p.mark.end};
+}
+
 // Draws one line's bytes from its start attribute; colour codes switch the
-// attribute, printable bytes are drawn, anything else is skipped.
-void draw_line(WINDOW* win, const char* text, int32_t len, attr_t start) {
+// attribute, printable bytes are drawn, anything else is skipped. The marked
+// bytes are drawn in reverse video.
+void draw_line(WINDOW* win, const char* text, int32_t len, attr_t start,
+               marked_bytes mark = NOTHING_MARKED) {
     attr_t cur = start;
     wattr_on(win, cur, nullptr);
     for (int32_t j = 0; j < len; j++) {
+        if (j == mark.start) wattr_on(win, A_REVERSE, nullptr);
+        if (j == mark.end) wattr_off(win, A_REVERSE, nullptr);
         const auto c = static_cast<unsigned char>(text[j]);
         if (c == ESC && j + 1 < len) {
             wattr_off(win, cur, nullptr);
@@ -202,7 +229,7 @@ void draw_line(WINDOW* win, const char* text, int32_t len, attr_t start) {
             waddch(win, c);
         }
     }
-    wattr_off(win, cur, nullptr);
+    wattr_off(win, cur | A_REVERSE, nullptr);
 }
 
 // Draws the lines of the ring that end `scroll` lines before the newest. A
@@ -212,21 +239,21 @@ void draw_line(WINDOW* win, const char* text, int32_t len, attr_t start) {
 // Lines are chosen by count; when some of them wrap and they need more rows
 // than the window has, the window scrolls, so that the view still ends with
 // its newest line instead of writing the rest over the bottom row.
-void draw_ring(WINDOW* win, const sbuf_line* ring, int32_t count, int32_t head, int32_t scroll,
-               const char* part, int32_t part_len, attr_t part_base) {
-    const bool live = scroll == 0 && part;
+void draw_ring(WINDOW* win, const pane& p) {
+    const bool live = p.scroll == 0;
     scrollok(win, TRUE);
     const int32_t rows = getmaxy(win);
-    const redraw_range r = scrl_line_range(count, rows, scroll);
+    const redraw_range r = scrl_line_range(p.sbuf_count, rows, p.scroll);
+    const int64_t first_serial = p.completed - p.sbuf_count;
     int32_t drawn = 0;
     for (int32_t i = r.first; i <= r.last; i++) {
-        const sbuf_line& line = ring[(head - count + PANE_LINES + i) % PANE_LINES];
-        draw_line(win, line.text, line.len, line.attr);
+        const sbuf_line& line = p.sbuf[(p.sbuf_head - p.sbuf_count + PANE_LINES + i) % PANE_LINES];
+        draw_line(win, line.text, line.len, line.attr, marked_in(p, first_serial + i));
         if (i < r.last || live) waddch(win, '\n');
         drawn++;
     }
     if (live)
-        draw_line(win, part, part_len, part_base);
+        draw_line(win, p.part, p.part_len, p.part_base, marked_in(p, p.completed));
     else if (drawn < rows)
         wmove(win, drawn, 0);
     wrefresh(win);
@@ -241,7 +268,7 @@ void redraw(WINDOW* win, const pane& p) {
         wrefresh(win);
         return;
     }
-    draw_ring(win, p.sbuf, p.sbuf_count, p.sbuf_head, p.scroll, p.part, p.part_len, p.part_base);
+    draw_ring(win, p);
 }
 
 // Draws what a pane held back; returns whether it drew anything.
@@ -331,4 +358,39 @@ void panes_reset() {
     holding = false;
     out_held.len = mon_held.len = 0;
     out_held.overflow = mon_held.overflow = false;
+    out_completed = mon_completed = 0;
+    out_mark = mon_mark = NO_PANE_MARK;
+}
+
+namespace {
+
+pane pane_of(pane_id id) {
+    return id == pane_id::output ? out_pane() : mon_pane();
+}
+
+} // namespace
+
+int32_t pane_line_count(pane_id id) {
+    return pane_of(id).sbuf_count;
+}
+
+pane_text pane_line_at(pane_id id, int32_t i) {
+    const pane p = pane_of(id);
+    if (i < 0 || i >= p.sbuf_count) return {"", 0, 0};
+    const sbuf_line& line = p.sbuf[(p.sbuf_head - p.sbuf_count + PANE_LINES + i) % PANE_LINES];
+    return {line.text, line.len, line.attr};
+}
+
+pane_text pane_partial_line(pane_id id) {
+    const pane p = pane_of(id);
+    return {p.part, p.part_len, p.part_base};
+}
+
+int64_t pane_first_serial(pane_id id) {
+    const pane p = pane_of(id);
+    return p.completed - p.sbuf_count;
+}
+
+void pane_set_mark(pane_id id, pane_mark mark) {
+    (id == pane_id::output ? out_mark : mon_mark) = mark;
 }

@@ -6,6 +6,7 @@
 #include "connection.h"
 #include "input.h"
 #include "panes.h"
+#include "search_mode.h"
 #include "session_log.h"
 
 #include <cstdio>
@@ -203,6 +204,8 @@ void draw_status() {
 void draw_input() {
     if (!input_win) return;
     if (sep2_win) fill_sep(sep2_win, " Input ");
+    // While a search is open the input area is its prompt; the input line waits.
+    if (search_draw_input(input_win)) return;
     werase(input_win);
     wattr_on(input_win, pair_attr(PAIR_INPUT), nullptr);
     mvwaddstr(input_win, 0, 0, "> ");

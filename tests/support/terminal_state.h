@@ -11,6 +11,7 @@
 #include "panes.h"
 #include "ports.h"
 #include "screen.h"
+#include "search_mode.h"
 #include "session_log.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,8 @@
 // screen frees them when it is deleted), an open socket and log are closed,
 // the settings path is formed again on the next load or save, and the host
 // table, monitor settings, input line and history, pane rings, port table and
-// demultiplexer start empty. The port names are the defaults, as main sets
-// them before anything else runs.
+// demultiplexer start empty, and no search is open. The port names are the
+// defaults, as main sets them before anything else runs.
 inline void reset_all_terminal_state() {
     forget_windows();
     connection_reset();
@@ -31,6 +32,7 @@ inline void reset_all_terminal_state() {
     panes_reset();
     ports_reset();
     demux_reset();
+    search_reset();
 }
 
 // A test that starts from the state at program start and leaves nothing
