@@ -4,6 +4,7 @@
 #include "colours.h"
 #include "config.h"
 #include "connection.h"
+#include "log_view.h"
 #include "main_loop.h"
 #include "panes.h"
 #include "ports.h"
@@ -53,9 +54,23 @@ int main(int argc, char** argv) {
     }
     ports_set_default_names();
     load_config();
+    if (cl.view_file) {
+        // The whole log goes into the panes before the screen is touched, so
+        // that a file that cannot be read ends the program with one line.
+        char why[512];
+        if (!view_log(cl.view_file, why, sizeof why)) {
+            fprintf(stderr, "dorlink: %s\n", why);
+            return 1;
+        }
+    }
     setlocale(LC_ALL, "");
     start_screen();
-    greet();
-    if (cl.connect_index >= 0) do_connect(cl.connect_index);
+    if (viewing()) {
+        scrl_redraw_out();
+        if (mon_visible) scrl_redraw_mon();
+    } else {
+        greet();
+        if (cl.connect_index >= 0) do_connect(cl.connect_index);
+    }
     interactive_loop();
 }

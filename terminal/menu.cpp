@@ -6,6 +6,7 @@
 #include "connection.h"
 #include "dialog.h"
 #include "host_editor.h"
+#include "log_view.h"
 #include "monitor_dialogs.h"
 #include "panes.h"
 #include "screen.h"
@@ -60,6 +61,8 @@ constexpr text_at HELP_TEXT[] = {
     {17, 3, "n / N            Older / newer match"},
     {19, 3, "Press any key to close"},
 };
+
+constexpr char VIEWING_REFUSAL[] = "Not while viewing a log: no connection, nothing written.\n";
 
 constexpr char PICKER_TITLE[] = " Select Host ";
 constexpr int PICKER_LINE_BYTES = 256; // "3 - " + 49 + " (" + 99 + ":" + 9 + ")" fits
@@ -208,6 +211,12 @@ void menu_quit() {
 }
 
 void run_menu_command(menu_command command) {
+    // A viewed log has no connection, and nothing may be written: no log, no settings.
+    if (viewing() && (command == menu_command::connect || command == menu_command::toggle_log ||
+                      command == menu_command::host_editor)) {
+        out_notice(VIEWING_REFUSAL, pair_attr(PAIR_YELLOW));
+        return;
+    }
     switch (command) {
     case menu_command::none: break;
     case menu_command::connect: menu_connect(); break;

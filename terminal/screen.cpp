@@ -5,6 +5,7 @@
 #include "client.h"
 #include "connection.h"
 #include "input.h"
+#include "log_view.h"
 #include "panes.h"
 #include "search_mode.h"
 #include "session_log.h"
@@ -183,13 +184,21 @@ int format_status(char* buf, size_t size, time_t now, const char* connected_to,
                     DORLINK_VERSION, mon);
 }
 
+int format_view_status(char* buf, size_t size, const char* file, bool mon_shown) {
+    return snprintf(buf, size, " Dorlink v%s | Viewing %s | Mon:%s | Ctrl+A=Menu", DORLINK_VERSION,
+                    file, mon_shown ? "ON" : "OFF");
+}
+
 void draw_status() {
     if (!status_win) return;
     char line[256];
     // A host stays current after a disconnect; the line names it only while connected.
     const bool on = connected && current_host >= 0 && current_host < MAX_HOSTS;
-    format_status(line, sizeof line, time(nullptr), on ? hosts[current_host].path : nullptr,
-                  connect_time, mon_visible != 0, logging != 0);
+    if (viewing())
+        format_view_status(line, sizeof line, view_file, mon_visible != 0);
+    else
+        format_status(line, sizeof line, time(nullptr), on ? hosts[current_host].path : nullptr,
+                      connect_time, mon_visible != 0, logging != 0);
     werase(status_win);
     wattr_on(status_win, pair_attr(PAIR_STATUS, true), nullptr);
     mvwaddnstr(status_win, 0, 0, line, COLS);

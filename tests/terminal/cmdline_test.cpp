@@ -57,3 +57,26 @@ TEST(Cmdline, ArgumentsAreReadLeftToRight) {
 TEST(Cmdline, UsageText) {
     EXPECT_STREQ(USAGE_TEXT, "Usage: dorlink [-c N]\n  -c N  auto-connect to host N");
 }
+
+TEST(Cmdline, ViewTakesTheNextArgumentAsTheLogFile) {
+    const struct {
+        const char* name;
+        std::initializer_list<const char*> args;
+        const char* file; // nullptr: no log viewed
+    } cases[] = {
+        {"no --view", {"-c", "1"}, nullptr},
+        {"--view FILE", {"--view", "a.log"}, "a.log"},
+        {"the file may look like an option", {"--view", "-c"}, "-c"},
+        {"the last --view counts", {"--view", "a.log", "--view", "b.log"}, "b.log"},
+        {"--view at the end is ignored", {"--view"}, nullptr},
+        {"no abbreviation", {"--vie", "a.log"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cmdline r = parse(c.args);
+        if (c.file)
+            EXPECT_STREQ(r.view_file, c.file);
+        else
+            EXPECT_EQ(r.view_file, nullptr);
+    }
+}
