@@ -13,8 +13,13 @@ inline constexpr int CONFIG_TEXT_BYTES = 8192;
 void load_config();
 // Forgets the settings path, so that the next load or save forms it again from HOME.
 void config_reset();
-// Writes the whole settings file from the client state. Reports nothing.
-// The old file stays whole until the new one is complete.
-void save_config();
+// What a save did: saved, or not and why (a short text for the user).
+struct config_save_result {
+    bool saved;
+    char reason[256];
+};
+// Writes the whole settings file from the client state and tells whether it
+// worked. The old file stays whole until the new one is complete.
+[[nodiscard]] config_save_result save_config();
 // The text that save_config writes; returns its length, or -1 when it does not fit.
 int format_config(char* buf, size_t size);

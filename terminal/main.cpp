@@ -12,6 +12,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <curses.h>
 
 namespace {
@@ -21,7 +22,9 @@ void start_screen() {
     initscr();
     cbreak();
     noecho();
-    set_escdelay(25);
+    // Esc alone closes the dialogs: wait only briefly for the rest of a key's
+    // sequence, unless the user has chosen the wait in ESCDELAY.
+    if (!getenv("ESCDELAY")) set_escdelay(25);
     init_colors();
     curs_set(1);
     // The whole screen reads keys like the input area, for the case that the

@@ -1,5 +1,7 @@
 // The real dorlink in a terminal, read back as a person sees it: greeting,
 // layout, typing, history, scrolling, resizing and the command line.
+#include "temp_dir.h"
+#include "test_files.h"
 #include "tmux_screen.h"
 
 #include <gtest/gtest.h>
@@ -19,32 +21,14 @@ const std::string NO_HOSTS = "No hosts configured. Ctrl+A then O to edit config.
 const std::string NOT_CONNECTED = "Not connected -- Ctrl+A to open menu.";
 const std::string STATUS = " Dorlink v0.0.52 | Not connected | Mon:ON | Ctrl+A=Menu";
 
-// A HOME of its own, without a settings file, removed afterwards.
-class temp_home {
-  public:
-    temp_home() {
-        char dir[] = "/tmp/dorlink-home-XXXXXX";
-        if (mkdtemp(dir)) path_ = dir;
-    }
-    ~temp_home() {
-        if (!path_.empty()) run_capture("rm -rf '" + path_ + "'");
-    }
-    const std::string& path() const { return path_; }
-    // Writes the settings file with n hosts on loopback.
-    void write_hosts(int n) const {
-        std::string ini = "[Session 1]\nMTX=1\n";
-        for (int i = 1; i <= n; i++)
-            ini += "[Host" + std::to_string(i) + "]\nHost=127.0.0.1\nPort=1\nPath=Node " +
-                   std::to_string(i) + "\n";
-        if (FILE* f = fopen((path_ + "/.ZAVDorlink.ini").c_str(), "w")) {
-            fputs(ini.c_str(), f);
-            fclose(f);
-        }
-    }
-
-  private:
-    std::string path_;
-};
+// Writes into a HOME the settings file with n hosts on loopback.
+void write_hosts(const temp_dir& home, int n) {
+    std::string ini = "[Session 1]\nMTX=1\n";
+    for (int i = 1; i <= n; i++)
+        ini += "[Host" + std::to_string(i) + "]\nHost=127.0.0.1\nPort=1\nPath=Node " +
+               std::to_string(i) + "\n";
+    write_file(home.file(".ZAVDorlink.ini"), ini);
+}
 
 std::string row(tmux_screen& s, int r) {
     const std::vector<std::string> rows = s.rows();
@@ -82,7 +66,7 @@ class Dorlink : public testing::Test {
     bool row_is(int r, const std::string& text) {
         return screen->wait_until([&] { return row(*screen, r) == text; });
     }
-    temp_home home;
+    temp_dir home{"dorlink-home"};
     std::unique_ptr<tmux_screen> screen;
 };
 
@@ -323,7 +307,7 @@ TEST(DorlinkCommandLine, HelpPrintsTheUsageAndEndsWithStatus0) {
     const char* arg_sets[] = {"-h", "--help", "-c 1 -h", "-x --help -c"};
     for (const char* args : arg_sets) {
         SCOPED_TRACE(args);
-        temp_home home;
+        temp_dir home{"dorlink-home"};
         // Exactly the usage text: curses never started, so the screen was not touched.
         EXPECT_EQ(run_capture("HOME='" + home.path() + "' " + DORLINK_BINARY + " " + args +
                               "; echo \"status $?\""),
@@ -332,7 +316,7 @@ TEST(DorlinkCommandLine, HelpPrintsTheUsageAndEndsWithStatus0) {
 }
 
 TEST(DorlinkCommandLine, HelpInATerminalLeavesTheScreenAsItWas) {
-    temp_home home;
+    temp_dir home{"dorlink-home"};
     tmux_screen s("printf 'before\\n'; " + std::string(DORLINK_BINARY) + " -h; sleep 10", 80, 24,
                   {"HOME=" + home.path()});
     ASSERT_TRUE(s.wait_for("auto-connect to host N"));
@@ -349,7 +333,7 @@ TEST_F(Dorlink, UnknownArgumentsAndAConnectWithoutHostsStartNormally) {
 }
 
 TEST_F(Dorlink, CountsTheHostsOfTheSettingsFile) {
-    home.write_hosts(3);
+    write_hosts(home, 3);
     start("", 80, 24, {}, "Loaded 3 host(s). Ctrl+A then C to connect.");
     tmux_screen& s = *screen;
     EXPECT_EQ(row(s, 10), GREETING);
@@ -359,7 +343,7 @@ TEST_F(Dorlink, CountsTheHostsOfTheSettingsFile) {
 }
 
 TEST_F(Dorlink, ConnectToAHostBeyondTheTableSaysNothing) {
-    home.write_hosts(2);
+    write_hosts(home, 2);
     start("-c 7", 80, 24, {}, "Loaded 2 host(s). Ctrl+A then C to connect.");
     tmux_screen& s = *screen;
     s.type("q");

@@ -1,5 +1,6 @@
 // dorlink at start reads its hosts from the settings file in HOME (or the
 // legacy host list), and the host editor writes the file that it reads back.
+#include "temp_dir.h"
 #include "test_files.h"
 #include "tmux_screen.h"
 
@@ -17,17 +18,10 @@ namespace {
 class Startup : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* tmp = getenv("TMPDIR");
-        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/dorlink-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        home = tmpl;
+        ASSERT_FALSE(home_dir.path().empty());
+        home = home_dir.path();
         settings = home + "/.ZAVDorlink.ini";
         legacy = home + "/.dorlinkrc";
-    }
-    void TearDown() override {
-        unlink(settings.c_str());
-        unlink(legacy.c_str());
-        rmdir(home.c_str());
     }
 
     // Starts dorlink with this home in a 100 x 30 terminal.
@@ -44,6 +38,7 @@ class Startup : public ::testing::Test {
         EXPECT_FALSE(s.running());
     }
 
+    temp_dir home_dir{"dorlink-e2e"};
     std::string home, settings, legacy;
 };
 
@@ -102,7 +97,7 @@ TEST_F(Startup, FileWrittenByTheClientLoadsAgain) {
         s->keys({"Tab"});
         s->type("8011");
         s->keys({"Tab"});
-        s->type("g0abc");
+        s->type("0a0bc");
         s->keys({"Tab"});
         s->type("s3cret");
         s->keys({"Tab"});
@@ -116,7 +111,7 @@ TEST_F(Startup, FileWrittenByTheClientLoadsAgain) {
                                    "MTX=1\nMCOM=1\nMonNODES=0\nMONColour=1\nPortMask=65535\n"
                                    "MUIONLY=1\nMonPorts=8\n"
                                    "\n[Host1]\n"
-                                   "Host=127.0.0.1\nPort=8011\nUserName=g0abc\nPassword=s3cret\n"
+                                   "Host=127.0.0.1\nPort=8011\nUserName=0a0bc\nPassword=s3cret\n"
                                    "Path=My Home\n");
     struct stat st;
     ASSERT_EQ(stat(settings.c_str(), &st), 0);

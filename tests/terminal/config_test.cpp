@@ -1,6 +1,7 @@
 // The settings file reader and writer and the legacy host list, each test in a
 // private home directory.
 #include "../support/terminal_state.h"
+#include "../support/temp_dir.h"
 #include "../support/test_files.h"
 #include <gtest/gtest.h>
 
@@ -23,30 +24,6 @@
 
 namespace {
 
-std::vector<std::string> dir_entries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void remove_tree(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) {
-        chmod(path.c_str(), 0700);
-        for (const std::string& name : dir_entries(path)) remove_tree(path + "/" + name);
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
-
 // The client state as load_config leaves it at program start.
 void startup_state() {
     client_reset_state();
@@ -63,17 +40,13 @@ std::string saved_text() {
 class Settings : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* tmp = getenv("TMPDIR");
-        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/dorlink-config-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        home = tmpl;
-        setenv("HOME", home.c_str(), 1);
+        ASSERT_FALSE(home_dir.path().empty());
+        home = home_dir.path();
         settings = home + "/.ZAVDorlink.ini";
         legacy = home + "/.dorlinkrc";
         reset_all_terminal_state(); // also forgets the settings path formed by the last test
         startup_state();
     }
-    void TearDown() override { remove_tree(home); }
 
     // Loads text as the settings file, from the state at program start.
     void load_settings(const std::string& text) {
@@ -88,6 +61,7 @@ class Settings : public ::testing::Test {
         load_config();
     }
 
+    temp_home home_dir{"dorlink-config"};
     std::string home, settings, legacy;
 };
 
@@ -289,11 +263,11 @@ TEST_F(Settings, LegacyHostList) {
         {"two words", "node 23\n", {{"node", "23", "", "", ""}}},
         {"three words: host, port, name", "node 23 Home\n", {{"node", "23", "", "", "Home"}}},
         {"four words: host, port, user, name",
-         "node 23 g0abc Home\n",
-         {{"node", "23", "g0abc", "", "Home"}}},
+         "node 23 q0abc Home\n",
+         {{"node", "23", "q0abc", "", "Home"}}},
         {"five words and more: the name is the rest",
-         "node 23 g0abc secret Home  node  here  \n",
-         {{"node", "23", "g0abc", "secret", "Home  node  here  "}}},
+         "node 23 q0abc secret Home  node  here  \n",
+         {{"node", "23", "q0abc", "secret", "Home  node  here  "}}},
         {"name cut to 49",
          "node 23 u p " + long_name + "\n",
          {{"node", "23", "u", "p", long_name.substr(0, 49)}}},
@@ -343,7 +317,7 @@ TEST_F(Settings, LegacyListIsReadOnlyWithoutASettingsFile) {
     startup_state();
     load_config();
     EXPECT_EQ(num_hosts, 1);
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(legacy), "legacy 23\n");
     EXPECT_NE(read_file(settings).find("Host=legacy\n"), std::string::npos);
 }
@@ -363,7 +337,7 @@ TEST_F(Settings, PathIsFormedOnceFromHome) {
     // A later change of HOME does not move the file.
     setenv("HOME", "/nonexistent-dorlink-home", 1);
     mon_tx = 5;
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_NE(read_file(settings).find("MTX=5\n"), std::string::npos);
 }
 
@@ -376,7 +350,7 @@ TEST_F(Settings, WithoutHomeTheFileIsInTheWorkingDirectory) {
     load_config();
     EXPECT_STREQ(cfg_path, "./.ZAVDorlink.ini");
     EXPECT_EQ(num_hosts, 1);
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_NE(read_file(settings).find("Host=here\n"), std::string::npos);
     ASSERT_EQ(chdir(old_cwd), 0);
 }
@@ -392,10 +366,10 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
     snprintf(port_names[6], PORT_NAME_BYTES, "Port 7");  // the default: not written
     snprintf(port_names[31], PORT_NAME_BYTES, "Port 1"); // not port 32's default
     num_hosts = 3;
-    hosts[0] = {"node.local", "8011", "g0abc", "secret", "Home node"};
+    hosts[0] = {"node.local", "8011", "q0abc", "secret", "Home node"};
     hosts[1] = {};
     hosts[2] = {"127.0.0.1", "telnet", "", "", ""};
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), "[Session 1]\n"
                                    "MTX=0\n"
                                    "MCOM=1\n"
@@ -409,7 +383,7 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
                                    "\n[Host1]\n"
                                    "Host=node.local\n"
                                    "Port=8011\n"
-                                   "UserName=g0abc\n"
+                                   "UserName=q0abc\n"
                                    "Password=secret\n"
                                    "Path=Home node\n"
                                    "\n[Host2]\n"
@@ -423,13 +397,13 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
 }
 
 TEST_F(Settings, SaveWithoutHostsWritesMonPortsOne) {
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), std::string(session_defaults) + "MonPorts=1\n");
 }
 
 TEST_F(Settings, OnlyHost3SavesAsThreeSections) {
     load_settings("[Host3]\nHost=third\n");
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), std::string(session_defaults) +
                                        "MonPorts=8\n"
                                        "\n[Host1]\nHost=\nPort=\nUserName=\nPassword=\nPath=\n"
@@ -445,7 +419,7 @@ TEST_F(Settings, LoadSaveLoadRoundTrip) {
                                   "PortMask=-2147483648\nMUIONLY=0\nMonPorts=8\n"
                                   "PortName1=VHF Packet\nPortName17= lead blank\n"
                                   "PortName32=tab\t\n"
-                                  "\n[Host1]\nHost=node\nPort=8011\nUserName=g0abc\n"
+                                  "\n[Host1]\nHost=node\nPort=8011\nUserName=q0abc\n"
                                   "Password=p=w;#[x]\nPath=My node\n"
                                   "\n[Host2]\nHost=\nPort=\nUserName=\nPassword=\nPath=\n"
                                   "\n[Host3]\nHost=other\nPort=23\nUserName=\nPassword=\n"
@@ -453,7 +427,7 @@ TEST_F(Settings, LoadSaveLoadRoundTrip) {
     load_settings(by_client);
     EXPECT_EQ(num_hosts, 3);
     EXPECT_EQ(port_mask, INT32_MIN);
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), by_client);
 
     const std::string by_hand = "# my node\r\n"
@@ -477,7 +451,7 @@ TEST_F(Settings, LoadSaveLoadRoundTrip) {
     EXPECT_EQ(mon_tx, 0);
     EXPECT_STREQ(port_names[4], "Five");
     const std::string state = saved_text();
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), state);
     startup_state();
     load_config();
@@ -486,7 +460,7 @@ TEST_F(Settings, LoadSaveLoadRoundTrip) {
 
 TEST_F(Settings, NewFileIsForTheOwnerOnly) {
     mode_t old_mask = umask(022);
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     umask(old_mask);
     struct stat st;
     ASSERT_EQ(stat(settings.c_str(), &st), 0);
@@ -498,7 +472,7 @@ TEST_F(Settings, ExistingFileKeepsItsPermissions) {
     write_file(settings, "[Session 1]\n");
     ASSERT_EQ(chmod(settings.c_str(), 0640), 0);
     mon_tx = 0;
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     struct stat st;
     ASSERT_EQ(stat(settings.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -536,7 +510,7 @@ TEST_F(Settings, SymbolicLinkStaysALink) {
         startup_state();
         load_config();
         mon_com = 0;
-        save_config();
+        EXPECT_TRUE(save_config().saved);
         struct stat st;
         ASSERT_EQ(lstat(settings.c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -549,9 +523,17 @@ TEST_F(Settings, SymbolicLinkStaysALink) {
     }
 }
 
+// A save that failed says so, with the system's reason and the file.
+void expect_not_saved(const config_save_result& r, const char* why) {
+    EXPECT_FALSE(r.saved);
+    const std::string reason = r.reason;
+    EXPECT_EQ(reason.rfind(why, 0), 0u) << reason;
+    EXPECT_NE(reason.find(".ZAVDorlink.ini"), std::string::npos) << reason;
+}
+
 TEST_F(Settings, LinkLoopSavesNothing) {
     ASSERT_EQ(symlink(".ZAVDorlink.ini", settings.c_str()), 0);
-    save_config();
+    expect_not_saved(save_config(), "Too many levels of symbolic links");
     struct stat st;
     ASSERT_EQ(lstat(settings.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -582,7 +564,9 @@ TEST_F(Settings, SaveIntoADirectoryThatCannotBeWritten) {
     mon_tx = 1;
     num_hosts = 1;
     hosts[0] = {"node", "23", "", "", ""};
-    as_ordinary_user([] { save_config(); });
+    config_save_result r{};
+    as_ordinary_user([&] { r = save_config(); });
+    expect_not_saved(r, "Permission denied");
     ASSERT_EQ(chmod(home.c_str(), 0700), 0);
     EXPECT_EQ(read_file(settings), old_text);
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
@@ -595,7 +579,7 @@ TEST_F(Settings, SaveInPlaceWhenOnlyTheDirectoryCannotBeWritten) {
     load_config();
     num_hosts = 1;
     hosts[0] = {"node", "23", "", "", ""};
-    as_ordinary_user([] { save_config(); });
+    as_ordinary_user([] { EXPECT_TRUE(save_config().saved); });
     ASSERT_EQ(chmod(home.c_str(), 0700), 0);
     EXPECT_NE(read_file(settings).find("[Host1]\nHost=node\n"), std::string::npos);
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
@@ -611,14 +595,16 @@ TEST_F(Settings, AReadOnlySettingsFileIsNotReplaced) {
     load_config();
     num_hosts = 1;
     hosts[0] = {"node", "23", "", "", ""};
-    as_ordinary_user([] { save_config(); });
+    config_save_result r{};
+    as_ordinary_user([&] { r = save_config(); });
+    expect_not_saved(r, "Permission denied");
     EXPECT_EQ(read_file(settings), old_text);
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
 }
 
 TEST_F(Settings, SaveIntoAMissingDirectory) {
     setenv("HOME", (home + "/missing").c_str(), 1);
-    save_config();
+    expect_not_saved(save_config(), "No such file or directory");
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{});
 }
 
@@ -637,7 +623,7 @@ TEST_F(Settings, FailedWriteKeepsTheOldFileWhole) {
     small.rlim_cur = 100;
     auto old_handler = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    save_config();
+    expect_not_saved(save_config(), "File too large");
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
     signal(SIGXFSZ, old_handler);
     EXPECT_EQ(read_file(settings), old_text);
@@ -653,7 +639,7 @@ TEST_F(Settings, LineFeedInAValueCannotAddLines) {
     snprintf(hosts[0].password, sizeof hosts[0].password, "pw\nMTX=0");
     snprintf(hosts[0].host, sizeof hosts[0].host, "node");
     num_hosts = 1;
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     startup_state();
     load_config();
     EXPECT_STREQ(port_names[0], "VHF");

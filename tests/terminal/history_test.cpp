@@ -3,6 +3,7 @@
 #include "colours.h"
 #include "input.h"
 #include "main_loop.h"
+#include "pane_rings.h"
 #include "panes.h"
 
 #include <curses.h>
@@ -26,8 +27,7 @@ std::string line() {
 }
 
 std::string out_line(int i) {
-    const sbuf_line& l = out_sbuf[(out_sbuf_head - out_sbuf_count + PANE_LINES + i) % PANE_LINES];
-    return std::string(l.text, static_cast<size_t>(l.len));
+    return line_text(out_ring_line(i));
 }
 
 using InputLine = terminal_state_test;
