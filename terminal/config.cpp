@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,14 +26,20 @@ using std::string_view;
 constexpr int SECTION_BYTES = 64; // section names are cut to 63 characters
 constexpr int PIECE_BYTES = 512;  // lines are read in pieces of at most 511 characters
 
-// Fills buf with "<HOME>/<name>", or "./<name>" when HOME is not set.
-void home_path(char* buf, size_t size, const char* name) {
-    const char* home = getenv("HOME");
-    snprintf(buf, size, "%s/%s", home ? home : ".", name);
+// Fills buf with "<home>/<name>"; false, with buf empty, when there is no
+// home directory (the settings must not land in whatever directory the
+// program was started from) or the path does not fit.
+bool home_path(char* buf, size_t size, const char* name) {
+    const char* env = getenv("HOME");
+    const passwd* pw = env && env[0] ? nullptr : getpwuid(getuid());
+    const char* home = choose_home(env, pw ? pw->pw_dir : nullptr);
+    if (home && snprintf(buf, size, "%s/%s", home, name) < static_cast<int>(size)) return true;
+    if (size > 0) buf[0] = '\0';
+    return false;
 }
 
-void form_cfg_path() {
-    if (cfg_path[0] == '\0') home_path(cfg_path, sizeof cfg_path, ".ZAVDorlink.ini");
+bool form_cfg_path() {
+    return cfg_path[0] != '\0' || home_path(cfg_path, sizeof cfg_path, ".ZAVDorlink.ini");
 }
 
 bool starts_with(string_view s, string_view prefix) {
@@ -151,7 +158,7 @@ bool read_legacy_line(host_entry& h, const char* line) {
 
 void read_legacy_hosts() {
     char path[CFG_PATH_BYTES];
-    home_path(path, sizeof path, ".dorlinkrc");
+    if (!home_path(path, sizeof path, ".dorlinkrc")) return;
     FILE* f = fopen(path, "r");
     if (!f) return;
     num_hosts = 0;
@@ -338,8 +345,14 @@ bool replace_file(const char* target, const char* text, size_t len, config_save_
 
 } // namespace
 
+const char* choose_home(const char* home_env, const char* passwd_dir) {
+    if (home_env && home_env[0]) return home_env;
+    if (passwd_dir && passwd_dir[0]) return passwd_dir;
+    return nullptr;
+}
+
 void load_config() {
-    form_cfg_path();
+    if (!form_cfg_path()) return;
     FILE* f = fopen(cfg_path, "r");
     if (!f) {
         read_legacy_hosts();
@@ -384,7 +397,11 @@ int format_config(char* buf, size_t size) {
 
 config_save_result save_config() {
     config_save_result r{};
-    form_cfg_path();
+    if (!form_cfg_path()) {
+        snprintf(r.reason, sizeof r.reason,
+                 "no home directory (HOME is not set and the account has none)");
+        return r;
+    }
     static char text[CONFIG_TEXT_BYTES];
     int len = format_config(text, sizeof text);
     if (len < 0) {

@@ -8,6 +8,7 @@
 #include "main_loop.h"
 #include "panes.h"
 #include "ports.h"
+#include "program_end.h"
 #include "screen.h"
 
 #include <clocale>
@@ -51,9 +52,13 @@ void greet() {
 
 int main(int argc, char** argv) {
     const cmdline cl = parse_cmdline(argc, argv);
-    if (cl.help) {
-        puts(USAGE_TEXT);
-        return 0;
+    switch (cl.action) {
+    case cmdline_action::run: break;
+    case cmdline_action::help: puts(USAGE_TEXT); return 0;
+    case cmdline_action::version: printf("dorlink %s\n", DORLINK_VERSION); return 0;
+    case cmdline_action::error:
+        fprintf(stderr, "dorlink: %s\n%s\n", cl.problem, USAGE_TEXT);
+        return 2;
     }
     ports_set_default_names();
     load_config();
@@ -67,13 +72,21 @@ int main(int argc, char** argv) {
         }
     }
     setlocale(LC_ALL, "");
+    end_signals_install();
     start_screen();
     if (viewing()) {
         scrl_redraw_out();
         if (mon_visible) scrl_redraw_mon();
     } else {
         greet();
-        if (cl.connect_index >= 0) do_connect(cl.connect_index);
+        if (cl.connect_index >= num_hosts) {
+            char line[96];
+            snprintf(line, sizeof line, "No host %d: %d host(s) configured.\n", cl.connect_index,
+                     num_hosts < 0 ? 0 : num_hosts);
+            out_notice(line, pair_attr(PAIR_RED));
+        } else if (cl.connect_index >= 0) {
+            do_connect(cl.connect_index);
+        }
     }
     interactive_loop();
 }

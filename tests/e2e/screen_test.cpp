@@ -303,15 +303,44 @@ TEST_F(Dorlink, CtrlAOpensTheMenuAndEscClosesIt) {
     EXPECT_EQ(row(s, 0), STATUS);
 }
 
-TEST(DorlinkCommandLine, HelpPrintsTheUsageAndEndsWithStatus0) {
-    const char* arg_sets[] = {"-h", "--help", "-c 1 -h", "-x --help -c"};
-    for (const char* args : arg_sets) {
-        SCOPED_TRACE(args);
-        temp_dir home{"dorlink-home"};
-        // Exactly the usage text: curses never started, so the screen was not touched.
-        EXPECT_EQ(run_capture("HOME='" + home.path() + "' " + DORLINK_BINARY + " " + args +
-                              "; echo \"status $?\""),
-                  "Usage: dorlink [-c N]\n  -c N  auto-connect to host N\nstatus 0\n");
+TEST(DorlinkCommandLine, EachCaseEndsWithItsStatusAndStreams) {
+    const std::string usage = "Usage: dorlink [-c N]\n  -c N  auto-connect to host N\n";
+    struct Case {
+        const char* args;
+        const char* out; // standard output, or nullptr for the usage text
+        std::string err; // standard error
+        int status;
+    };
+    const Case cases[] = {
+        {"-h", nullptr, "", 0},
+        {"--help", nullptr, "", 0},
+        {"-c 1 -h", nullptr, "", 0},
+        {"--help -x", nullptr, "", 0},
+        {"-V", "dorlink 0.0.52\n", "", 0},
+        {"--version", "dorlink 0.0.52\n", "", 0},
+        {"-x --help", "", "dorlink: unknown option: \"-x\"\n" + usage, 2},
+        {"--conect 1", "", "dorlink: unknown option: \"--conect\"\n" + usage, 2},
+        {"-c", "", "dorlink: option -c needs a host number\n" + usage, 2},
+        {"-c abc", "", "dorlink: option -c: not a host number: \"abc\"\n" + usage, 2},
+        {"-c ' +1'", "", "dorlink: option -c: not a host number: \" +1\"\n" + usage, 2},
+        {"-c -h", "", "dorlink: option -c: not a host number: \"-h\"\n" + usage, 2},
+        {"--connect 1x", "", "dorlink: option --connect: not a host number: \"1x\"\n" + usage,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        temp_home home;
+        temp_home streams;
+        const std::string out = streams.path() + "/std";
+        // Exactly these bytes: curses never started, so the screen was not touched.
+        const std::string status = run_capture("HOME='" + home.path() + "' " + DORLINK_BINARY +
+                                               " " + c.args + " >'" + out + ".1' 2>'" + out +
+                                               ".2' </dev/null; echo $?");
+        EXPECT_EQ(status, std::to_string(c.status) + "\n");
+        EXPECT_EQ(run_capture("cat '" + out + ".1'"), c.out ? std::string(c.out) : usage);
+        EXPECT_EQ(run_capture("cat '" + out + ".2'"), c.err);
+        // Nothing was written into the home directory.
+        EXPECT_EQ(run_capture("ls -A '" + home.path() + "'"), "");
     }
 }
 
@@ -326,8 +355,15 @@ TEST(DorlinkCommandLine, HelpInATerminalLeavesTheScreenAsItWas) {
     EXPECT_EQ(r[2], "  -c N  auto-connect to host N");
 }
 
-TEST_F(Dorlink, UnknownArgumentsAndAConnectWithoutHostsStartNormally) {
-    start("-x -cx 1 -c 0");
+TEST_F(Dorlink, ConnectWithoutHostsSaysThereIsNone) {
+    start("-c 0");
+    EXPECT_TRUE(row_is(12, "No host 0: 0 host(s) configured."));
+    EXPECT_EQ(screen->style_at(12, 0).fg, RED);
+    EXPECT_EQ(row(*screen, 0), STATUS);
+}
+
+TEST_F(Dorlink, NegativeConnectStartsWithoutConnecting) {
+    start("-c -1");
     EXPECT_EQ(row(*screen, 12), "");
     EXPECT_EQ(row(*screen, 0), STATUS);
 }
@@ -342,12 +378,24 @@ TEST_F(Dorlink, CountsTheHostsOfTheSettingsFile) {
     EXPECT_FALSE(s.style_at(11, 0).bold);
 }
 
-TEST_F(Dorlink, ConnectToAHostBeyondTheTableSaysNothing) {
+TEST_F(Dorlink, ConnectToAHostBeyondTheTableSaidNothing) {
     write_hosts(home, 2);
     start("-c 7", 80, 24, {}, "Loaded 2 host(s). Ctrl+A then C to connect.");
     tmux_screen& s = *screen;
+    ASSERT_TRUE(row_is(12, "No host 7: 2 host(s) configured.")) << s.text();
+    EXPECT_EQ(s.style_at(12, 0).fg, RED);
+    EXPECT_FALSE(s.style_at(12, 0).bold);
     s.type("q");
     ASSERT_TRUE(row_is(20, "> q"));
-    EXPECT_EQ(row(s, 12), "");
     EXPECT_EQ(row(s, 0), STATUS);
+}
+
+TEST_F(Dorlink, F10OpensTheMenuForTerminalsWhoseMultiplexerTakesCtrlA) {
+    start();
+    tmux_screen& s = *screen;
+    s.keys({"F10"});
+    ASSERT_TRUE(s.wait_for("Dorlink Menu")) << s.text();
+    s.keys({"Escape"});
+    ASSERT_TRUE(s.wait_until([&] { return s.text().find("Dorlink Menu") == std::string::npos; }));
+    EXPECT_TRUE(row_is(10, GREETING));
 }

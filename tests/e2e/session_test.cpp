@@ -165,4 +165,61 @@ TEST_F(Connected, NodeClosingIsReportedOnALineOfItsOwn) {
     EXPECT_EQ(node->recorded(), LOGIN + "BYE\r");
 }
 
+// With no user name configured the node asks for it and for the password, and
+// the user types both. The password was echoed in clear ("> s3cret"), kept in
+// the history and written to the session log; now the node still gets it as
+// typed, while the input line, the echo and the log show asterisks and the
+// history leaves it out.
+TEST(ManualLogin, PasswordWasShownStoredAndLoggedInClear) {
+    char dir[] = "/tmp/dorlink-home-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string home = dir;
+    simnode_process node(SIMNODE_BINARY,
+                         {"--account", "n0call:s3cret", "--interval", "100000", "--prompt-delay",
+                          "300"});
+    ASSERT_TRUE(node.ok());
+    FILE* f = fopen((home + "/.ZAVDorlink.ini").c_str(), "w");
+    ASSERT_TRUE(f);
+    fputs(("[Host1]\nHost=127.0.0.1\nPort=" + node.port_text() + "\nPath=SimNode\n").c_str(), f);
+    fclose(f);
+    {
+        tmux_screen s("sh -c \"cd '" + home + "' && exec '" + DORLINK_BINARY + "' -c 0\"", 80, 24,
+                      {"HOME=" + home});
+        ASSERT_TRUE(s.wait_for("Connected to SimNode")) << s.text();
+        s.keys({"C-a"});
+        ASSERT_TRUE(s.wait_for("L - Toggle Log"));
+        s.keys({"l"});
+        ASSERT_TRUE(s.wait_for("[Logging ON]")) << s.text();
+        ASSERT_TRUE(s.wait_for("user:")) << s.text();
+        s.type("n0call");
+        ASSERT_TRUE(s.wait_until([&] { return row(s, 20) == "> n0call"; }));
+        s.keys({"Enter"});
+        ASSERT_TRUE(s.wait_for("password:")) << s.text();
+        s.type("s3cret");
+        ASSERT_TRUE(s.wait_until([&] { return row(s, 20) == "> ******"; })) << s.text();
+        s.keys({"Enter"});
+        ASSERT_TRUE(s.wait_for(PROMPT)) << s.text();
+        const std::string screen = s.text();
+        EXPECT_NE(screen.find("\n> ******\n"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("s3cret"), std::string::npos) << screen;
+        // The history holds the user name and nothing after it.
+        s.keys({"Up"});
+        ASSERT_TRUE(s.wait_until([&] { return row(s, 20) == "> n0call"; })) << s.text();
+        s.keys({"Up"});
+        s.settle();
+        EXPECT_EQ(row(s, 20), "> n0call");
+        s.keys({"C-a"});
+        ASSERT_TRUE(s.wait_for("Q - Quit"));
+        s.keys({"q"});
+        EXPECT_TRUE(s.wait_exit());
+    }
+    // The node got the password as typed.
+    EXPECT_NE(node.recorded().find("n0call\rs3cret\r"), std::string::npos) << node.recorded();
+    const std::string log = run_capture("cat '" + home + "'/127.0.0.1_*.log");
+    EXPECT_NE(log.find("password:\r******\r"), std::string::npos) << log;
+    EXPECT_NE(log.find("n0call\r"), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+    run_capture("rm -rf '" + home + "'");
+}
+
 #endif

@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -120,6 +121,45 @@ TEST_F(Startup, FileWrittenByTheClientLoadsAgain) {
     auto s = start();
     ASSERT_TRUE(s->wait_for("Loaded 1 host(s). Ctrl+A then C to connect."));
     quit(*s);
+}
+
+// Without HOME dorlink read and wrote ./.ZAVDorlink.ini in the directory it was
+// started from. Started there with HOME unset, as a user that the password
+// database does not know (so that no real home directory is touched), it
+// reads neither file of that directory, and the host editor's save says that
+// it did not save instead of writing one there.
+TEST_F(Startup, WithoutHomeTheWorkingDirectoryWasReadAndWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a user without an account";
+    const std::string work = home + "/work";
+    ASSERT_EQ(mkdir(work.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(home.c_str(), 0755), 0);
+    const std::string planted = "[Host1]\nHost=127.0.0.1\nPort=23\nPath=Planted\n";
+    write_file(work + "/.ZAVDorlink.ini", planted);
+    write_file(work + "/.dorlinkrc", "127.0.0.1 23 Legacy\n");
+    {
+        tmux_screen s("sh -c \"cd '" + work + "' && exec env -u HOME setpriv --reuid=54321 " +
+                          "--regid=54321 --clear-groups '" + DORLINK_BINARY + "'\"",
+                      100, 30);
+        ASSERT_TRUE(s.wait_for("No hosts configured.")) << s.text();
+        s.keys({"C-a"});
+        ASSERT_TRUE(s.wait_for("O - Config / Host Editor"));
+        s.keys({"o"});
+        ASSERT_TRUE(s.wait_for("Config Hosts"));
+        s.type("127.0.0.1");
+        s.settle();
+        s.keys({"Enter"});
+        ASSERT_TRUE(s.wait_for("Settings not saved: no home directory")) << s.text();
+        const std::vector<std::string> rows = s.rows();
+        for (int r = 0; r < static_cast<int>(rows.size()); r++)
+            if (rows[r].find("Settings not saved") == 0) {
+                EXPECT_EQ(s.style_at(r, 0).fg, 1);
+            }
+        quit(s);
+    }
+    EXPECT_EQ(read_file(work + "/.ZAVDorlink.ini"), planted);
+    EXPECT_EQ(run_capture("LC_ALL=C ls -A '" + work + "'"), ".ZAVDorlink.ini\n.dorlinkrc\n");
+    run_capture("rm -rf '" + work + "'");
 }
 
 } // namespace

@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <pwd.h>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -341,18 +343,51 @@ TEST_F(Settings, PathIsFormedOnceFromHome) {
     EXPECT_NE(read_file(settings).find("MTX=5\n"), std::string::npos);
 }
 
-TEST_F(Settings, WithoutHomeTheFileIsInTheWorkingDirectory) {
-    unsetenv("HOME");
-    char old_cwd[4096];
-    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
-    ASSERT_EQ(chdir(home.c_str()), 0);
-    write_file(home + "/.dorlinkrc", "here 23\n");
-    load_config();
-    EXPECT_STREQ(cfg_path, "./.ZAVDorlink.ini");
-    EXPECT_EQ(num_hosts, 1);
-    EXPECT_TRUE(save_config().saved);
-    EXPECT_NE(read_file(settings).find("Host=here\n"), std::string::npos);
-    ASSERT_EQ(chdir(old_cwd), 0);
+// Runs body in a child process with HOME unset, the user id uid (and its group
+// id) and the working directory work, from the state at program start;
+// returns the child's exit status, or -1.
+int run_without_home(uid_t uid, const std::string& work, int (*body)()) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (setgid(uid) != 0 || setuid(uid) != 0 || chdir(work.c_str()) != 0) _exit(100);
+        unsetenv("HOME");
+        cfg_path[0] = '\0';
+        startup_state();
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Without HOME the settings file was ./.ZAVDorlink.ini, with every password,
+// in whatever directory the program was started from. Now it is the one in
+// the account's home directory, as the graphical client has it; the account
+// "nobody" has a home directory that does not exist, so nothing is read and
+// the save fails, and the working directory stays as it was.
+TEST_F(Settings, WithoutHomeTheFileWasInTheWorkingDirectory) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    const std::string work = home + "/work";
+    ASSERT_EQ(mkdir(work.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(home.c_str(), 0755), 0);
+    write_file(work + "/.dorlinkrc", "here 23\n");
+    const int status = run_without_home(65534, work, [] {
+        const passwd* pw = getpwuid(getuid());
+        if (!pw) return 1;
+        load_config();
+        if (std::string(cfg_path) != std::string(pw->pw_dir) + "/.ZAVDorlink.ini") return 2;
+        if (num_hosts != 0) return 3;
+        num_hosts = 1;
+        hosts[0] = {"node", "23", "", "", ""};
+        struct stat st;
+        const bool home_exists = stat(pw->pw_dir, &st) == 0;
+        if (!home_exists && save_config().saved) return 4;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dir_entries(work), std::vector<std::string>{".dorlinkrc"});
 }
 
 TEST_F(Settings, SaveWritesTheExactFormat) {
@@ -666,6 +701,72 @@ TEST_F(Settings, FormatReportsATooSmallBuffer) {
     EXPECT_EQ(format_config(nullptr, 0), -1);
     char buf[CONFIG_TEXT_BYTES];
     EXPECT_GT(format_config(buf, sizeof buf), 0);
+}
+
+TEST(SettingsHome, HomeComesFromHomeThenFromThePasswordDatabase) {
+    struct Case {
+        const char* name;
+        const char* home_env;
+        const char* passwd_dir;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"HOME set", "/home/n0call", "/var/n0call", "/home/n0call"},
+        {"HOME unset used the working directory", nullptr, "/var/n0call", "/var/n0call"},
+        {"HOME empty counts as unset", "", "/var/n0call", "/var/n0call"},
+        {"no HOME and no account", nullptr, nullptr, nullptr},
+        {"no HOME and an account without a home", nullptr, "", nullptr},
+        {"HOME set, no account", "/home/n0call", nullptr, "/home/n0call"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* got = choose_home(c.home_env, c.passwd_dir);
+        if (c.expect)
+            EXPECT_STREQ(got, c.expect);
+        else
+            EXPECT_EQ(got, nullptr);
+    }
+}
+
+TEST_F(Settings, SaveTellsWhetherItSaved) {
+    num_hosts = 1;
+    hosts[0] = {"node", "23", "", "", ""};
+    EXPECT_TRUE(save_config().saved);
+    EXPECT_NE(read_file(settings).find("Host=node\n"), std::string::npos);
+    // A settings file that is a directory cannot be replaced: the save says why.
+    ASSERT_EQ(unlink(settings.c_str()), 0);
+    ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
+    const config_save_result r = save_config();
+    ASSERT_FALSE(r.saved);
+    EXPECT_STRNE(r.reason, "");
+}
+
+// With HOME unset and an account that the password database does not know, a
+// child process loads and saves in a working directory that holds a settings
+// file: it must read nothing and write nothing there, and the save says why.
+TEST_F(Settings, WithoutAnyHomeTheWorkingDirectoryIsNeitherReadNorWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a user without an account";
+    const std::string work = home + "/work";
+    ASSERT_EQ(mkdir(work.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(home.c_str(), 0755), 0);
+    const std::string planted = "[Host1]\nHost=cwd-node\nPort=23\nPath=N0CALL\n";
+    write_file(work + "/.ZAVDorlink.ini", planted);
+    write_file(work + "/.dorlinkrc", "legacy 23\n");
+    ASSERT_EQ(chmod((work + "/.ZAVDorlink.ini").c_str(), 0666), 0);
+    // 54321: a user id without an entry in the password database.
+    const int status = run_without_home(54321, work, [] {
+        load_config();
+        if (num_hosts != 0) return 1;
+        num_hosts = 1;
+        hosts[0] = {"node", "23", "", "", ""};
+        const config_save_result r = save_config();
+        if (r.saved || strstr(r.reason, "home") == nullptr) return 2;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file(work + "/.ZAVDorlink.ini"), planted);
+    EXPECT_EQ(dir_entries(work), (std::vector<std::string>{".ZAVDorlink.ini", ".dorlinkrc"}));
 }
 
 } // namespace
