@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
         if (mon_visible) scrl_redraw_mon();
     } else {
         greet();
+        out_notice(config_notice(), pair_attr(PAIR_RED));
         if (cl.connect_index >= num_hosts) {
             char line[96];
             snprintf(line, sizeof line, "No host %d: %d host(s) configured.\n", cl.connect_index,

@@ -194,11 +194,13 @@ void draw_status() {
     char line[256];
     // A host stays current after a disconnect; the line names it only while connected.
     const bool on = connected && current_host >= 0 && current_host < MAX_HOSTS;
+    char label[128];
+    if (on) format_host_label(label, sizeof label, hosts[current_host]);
     if (viewing())
         format_view_status(line, sizeof line, view_file, mon_visible != 0);
     else
-        format_status(line, sizeof line, time(nullptr), on ? hosts[current_host].path : nullptr,
-                      connect_time, mon_visible != 0, logging != 0);
+        format_status(line, sizeof line, time(nullptr), on ? label : nullptr, connect_time,
+                      mon_visible != 0, logging != 0);
     werase(status_win);
     wattr_on(status_win, pair_attr(PAIR_STATUS, true), nullptr);
     mvwaddnstr(status_win, 0, 0, line, COLS);

@@ -12,9 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -531,6 +538,61 @@ TEST_F(Dialogs, SessionLogHoldsTheRawTrafficAndNoLoginLine) {
                                                     welcome +
                                                     "\xFF\xFF"
                                                     "3|1 VHF 1200|2 UHF 9600|3 HF 300");
+}
+
+TEST_F(Dialogs, ALogNeverFollowsAPlantedLinkAndStopsOnAFullFileSystem) {
+    // The working directory is a small file system of the test's own, and
+    // links named like the next logs point at a file of the user's.
+    if (mount("tmpfs", work.c_str(), "tmpfs", 0, "size=32k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+    auto node = quiet_node();
+    ASSERT_TRUE(node->ok());
+    const std::string victim = home + "/precious";
+    std::ofstream(victim, std::ios::binary) << "precious bytes\n";
+    chmod(victim.c_str(), 0644);
+    const std::string stem = "127.0.0.1_" + node->port_text();
+    const time_t now = time(nullptr);
+    for (int s = 0; s < 30; s++) {
+        const time_t t = now + s;
+        struct tm lt {};
+        localtime_r(&t, &lt);
+        char name[256];
+        strftime(name, sizeof name, "_%Y%m%d_%H%M%S.log", &lt);
+        ASSERT_EQ(symlink(victim.c_str(), (work + "/" + stem + name).c_str()), 0);
+    }
+    write_settings(settings_text({{"127.0.0.1", node->port_text(), "g4abc", "pw", "Node"}}));
+    start();
+    screen->keys({"C-a", "c"});
+    ASSERT_TRUE(screen->wait_for("| Node |"));
+    ASSERT_TRUE(screen->wait_for("SIMNOD:Q0SIM-2}"));
+    screen->keys({"C-a", "l"});
+    ASSERT_TRUE(screen->wait_for("[Logging ON] " + stem)) << screen->text();
+    ASSERT_TRUE(screen->wait_for("-2.log")) << "the next free name";
+    ASSERT_TRUE(screen->wait_for(" | LOG"));
+    const std::string line(400, 'x');
+    bool failed = false;
+    for (int i = 0; i < 200 && !failed; i++) {
+        screen->type(line);
+        screen->keys({"Enter"});
+        failed = screen->wait_for("*** Log write failed", std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(failed) << screen->text();
+    ASSERT_TRUE(screen->wait_for("*** Log write failed: No space left on device - logging off"))
+        << screen->text();
+    ASSERT_TRUE(wait_gone(" | LOG")) << "the status line stops claiming to log";
+    screen->keys({"C-a", "q"});
+    EXPECT_TRUE(screen->wait_exit());
+    screen.reset();
+    EXPECT_EQ(read_file(victim), "precious bytes\n");
+    struct stat st {};
+    ASSERT_EQ(stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    bool unmounted = false;
+    for (int i = 0; i < 50 && !unmounted; i++) {
+        unmounted = umount(work.c_str()) == 0;
+        if (!unmounted) usleep(100 * 1000);
+    }
+    EXPECT_TRUE(unmounted);
 }
 
 TEST_F(Dialogs, QuitWhileConnectedAndLoggingClosesBoth) {

@@ -379,6 +379,61 @@ TEST_F(DialogDrawing, ControlBytesInANodesPortNameStayInsideTheirField) {
     EXPECT_EQ(cells(win, 4, 1, 20), std::string(20, ' '));
 }
 
+TEST_F(DialogDrawing, ANodesPortNamesShowTheirCharactersAndNothingThatCouldHarm) {
+    // UTF-8 as its characters, other high bytes as Latin-1, and C1 controls,
+    // bidirectional overrides and zero-width characters as one '?' each.
+    port_seen = 1u | 2u | 4u | 8u;
+    strcpy(port_names[0], "Gr\xC3\xBC\xC3\x9F"
+                          "e \xE2\x82\xAC");
+    strcpy(port_names[1], "caf\xE9 \x9B"
+                          "2J");
+    strcpy(port_names[2], "\xE2\x80\xAE"
+                          "lieve\xE2\x80\xAC"
+                          "x\xE2\x80\x8By");
+    strcpy(port_names[3], "\xC2\x9D"
+                          "0;t\x07"
+                          "2");
+    const port_list list = build_port_list();
+    open(port_selection_rows(list), PORT_SELECT_COLS);
+    draw_port_selection(win, list, 1);
+    expect_frame();
+    // Each entry: its text in `columns` cells, then blanks to the 40th.
+    const struct {
+        int row;
+        const char* text;
+        int columns;
+    } entries[] = {
+        {2, "[X]  1  Grüße €", 15},
+        {3, "[X]  2  café ?2J", 16},
+        {4, "[X]  3  ?lieve?x?y", 18},
+        {5, "[X]  4  ?0;t?2", 14},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.text);
+        EXPECT_EQ(cells(win, e.row, 3, e.columns), e.text);
+        EXPECT_EQ(cells(win, e.row, 3 + e.columns, 40 - e.columns),
+                  std::string(static_cast<size_t>(40 - e.columns), ' '));
+    }
+    // The selected entry is reversed up to the end of its padded name.
+    EXPECT_TRUE(reversed(win, 3, 11));
+    EXPECT_TRUE(reversed(win, 3, 42));
+    EXPECT_FALSE(reversed(win, 3, 43));
+    EXPECT_FALSE(reversed(win, 2, 11));
+}
+
+TEST_F(DialogDrawing, WideCharactersInAPortNameStayInsideTheFrame) {
+    port_seen = 1u;
+    // Ten characters of two columns each (30 bytes): 20 columns, padded to 32.
+    std::string name;
+    for (int i = 0; i < 10; i++) name += "\xE6\x97\xA5";
+    strcpy(port_names[0], name.c_str());
+    const port_list list = build_port_list();
+    open(port_selection_rows(list), PORT_SELECT_COLS);
+    draw_port_selection(win, list, 0);
+    expect_frame();
+    EXPECT_EQ(cells(win, 2, 31, 12), std::string(12, ' ')) << "padding after 20 columns";
+}
+
 TEST_F(DialogDrawing, ThirtyTwoPortsScrollOnAScreenTooLow) {
     port_seen = 0xffffffffu;
     const port_list list = build_port_list();
