@@ -11,6 +11,7 @@
 #include "panes.h"
 #include "program_end.h"
 #include "screen.h"
+#include "search_mode.h"
 
 #include <cerrno>
 #include <csignal>
@@ -173,6 +174,7 @@ void watch_password_prompt() {
 void handle_key(int key) {
     // What the node sent last decides whether the line now typed is a password.
     watch_password_prompt();
+    if (search_take_key(key)) return;
     switch (key) {
     case KEY_CTRL_A:
     case KEY_F(10): open_menu(); return; // F10 for terminals whose multiplexer takes Ctrl+A

@@ -5,7 +5,9 @@
 #include "client.h"
 #include "connection.h"
 #include "input.h"
+#include "log_view.h"
 #include "panes.h"
+#include "search_mode.h"
 #include "session_log.h"
 
 #include <cstdio>
@@ -182,6 +184,11 @@ int format_status(char* buf, size_t size, time_t now, const char* connected_to,
                     DORLINK_VERSION, mon);
 }
 
+int format_view_status(char* buf, size_t size, const char* file, bool mon_shown) {
+    return snprintf(buf, size, " Dorlink v%s | Viewing %s | Mon:%s | Ctrl+A=Menu", DORLINK_VERSION,
+                    file, mon_shown ? "ON" : "OFF");
+}
+
 void draw_status() {
     if (!status_win) return;
     char line[256];
@@ -189,8 +196,11 @@ void draw_status() {
     const bool on = connected && current_host >= 0 && current_host < MAX_HOSTS;
     char label[128];
     if (on) format_host_label(label, sizeof label, hosts[current_host]);
-    format_status(line, sizeof line, time(nullptr), on ? label : nullptr, connect_time,
-                  mon_visible != 0, logging != 0);
+    if (viewing())
+        format_view_status(line, sizeof line, view_file, mon_visible != 0);
+    else
+        format_status(line, sizeof line, time(nullptr), on ? label : nullptr, connect_time,
+                      mon_visible != 0, logging != 0);
     werase(status_win);
     wattr_on(status_win, pair_attr(PAIR_STATUS, true), nullptr);
     mvwaddnstr(status_win, 0, 0, line, COLS);
@@ -205,6 +215,8 @@ void draw_status() {
 void draw_input() {
     if (!input_win) return;
     if (sep2_win) fill_sep(sep2_win, " Input ");
+    // While a search is open the input area is its prompt; the input line waits.
+    if (search_draw_input(input_win)) return;
     werase(input_win);
     wattr_on(input_win, pair_attr(PAIR_INPUT), nullptr);
     mvwaddstr(input_win, 0, 0, "> ");

@@ -51,3 +51,5 @@ void force_repaint();
 // connected_since the wall-clock time of that connect.
 int format_status(char* buf, size_t size, time_t now, const char* connected_to,
                   time_t connected_since, bool mon_shown, bool log_on);
+// Formats the status line text while the session log `file` is being viewed.
+int format_view_status(char* buf, size_t size, const char* file, bool mon_shown);

@@ -90,8 +90,9 @@ TEST_F(DialogDrawing, MenuTextAtItsPlaces) {
         {4, 4, "O - Config / Host Editor"},
         {5, 4, "M - Monitor Options"},
         {6, 4, "L - Toggle Log"},
-        {7, 4, "H - Help"},
-        {8, 4, "Q - Quit"},
+        {7, 4, "S - Search"},
+        {8, 4, "H - Help"},
+        {9, 4, "Q - Quit"},
         {11, 4, "Esc = close"},
     };
     for (const text_case& c : cases) {
@@ -103,24 +104,26 @@ TEST_F(DialogDrawing, MenuTextAtItsPlaces) {
 }
 
 TEST_F(DialogDrawing, HelpTextAtItsPlaces) {
-    open(19, 52);
+    open(21, 52);
     draw_help(win);
     expect_frame();
     EXPECT_EQ(cells(win, 0, 22, 6), " Help ");
     const text_case cases[] = {
         {2, 3, "Ctrl+A           Open menu"},
         {5, 3, "Ctrl+A  O        Config / host editor"},
-        {9, 3, "Ctrl+A  Q        Quit"},
-        {11, 3, "Enter            Send line to server"},
-        {14, 3, "Home / End       Scroll monitor window"},
-        {15, 3, "Backspace        Delete char"},
-        {17, 3, "Press any key to close"},
+        {8, 3, "Ctrl+A  S        Search (Tab: monitor)"},
+        {10, 3, "Ctrl+A  Q        Quit"},
+        {12, 3, "Enter            Send line to server"},
+        {15, 3, "Home / End       Scroll monitor window"},
+        {16, 3, "Backspace        Delete char"},
+        {17, 3, "n / N            Older / newer match"},
+        {19, 3, "Press any key to close"},
     };
     for (const text_case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(cells(win, c.row, c.col, static_cast<int>(strlen(c.text))), c.text);
     }
-    EXPECT_EQ(row_text(win, 10), "│                                                  │");
+    EXPECT_EQ(row_text(win, 11), "│                                                  │");
 }
 
 TEST_F(DialogDrawing, PickerWithThreeHosts) {
