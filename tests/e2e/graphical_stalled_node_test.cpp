@@ -15,7 +15,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -34,7 +33,8 @@ constexpr std::size_t Offered = 10'000'000;
 
 std::string line_body() {
     std::string body(BodySize, ' ');
-    for (std::size_t i = 0; i < BodySize; ++i) body[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[i % 36];
+    for (std::size_t i = 0; i < BodySize; ++i)
+        body[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[i % 36];
     return body;
 }
 
@@ -99,10 +99,12 @@ class stalled_node {
     }
     // Reads for a while, as a node that has come back to life.
     void read_for(std::chrono::milliseconds span) {
-        wait_until([&] {
-            read_now();
-            return false;
-        }, span);
+        wait_until(
+            [&] {
+                read_now();
+                return false;
+            },
+            span);
     }
     bool send(std::string_view bytes) {
         return ::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
@@ -263,8 +265,7 @@ class StalledNode : public ::testing::Test {
 
 // The stream a node reads, after the login and the command, split at CR:
 // every piece must be a whole offered line, their numbers rising.
-::testing::AssertionResult whole_lines_in_order(const std::string& stream,
-                                                const std::string& body,
+::testing::AssertionResult whole_lines_in_order(const std::string& stream, const std::string& body,
                                                 std::vector<int>& numbers) {
     if (stream.compare(0, Login.size() + Command.size(), Login + Command) != 0)
         return ::testing::AssertionFailure()
@@ -281,8 +282,8 @@ class StalledNode : public ::testing::Test {
             std::sscanf(std::string(piece.substr(0, PrefixSize - 1)).c_str(), "%d", &n) != 1 ||
             piece.substr(PrefixSize) != body)
             return ::testing::AssertionFailure()
-                   << "a cut or foreign line of " << piece.size() << " bytes at byte " << at
-                   << ": " << piece.substr(0, 20);
+                   << "a cut or foreign line of " << piece.size() << " bytes at byte " << at << ": "
+                   << piece.substr(0, 20);
         if (!numbers.empty() && n <= numbers.back())
             return ::testing::AssertionFailure()
                    << "line " << n << " came after line " << numbers.back();
@@ -320,7 +321,6 @@ TEST_F(StalledNode, WhenTheNodeReadsAgainItGetsWholeLinesInOrderAndTheRefusedLin
     unsigned long box = app->x().wait_dialog(app->program().pid(), "ZAVDorlink");
     press_key(app->x(), box, "Return");
     ASSERT_TRUE(wait_until([&] { return !app->x().dialog_open(app->program().pid()); }));
-    std::string last = line_prefix(lines - 1) + body + "\r";
     bool sent = false;
     for (int attempt = 0; attempt < 40 && !sent; ++attempt) {
         node.read_for(300ms);
