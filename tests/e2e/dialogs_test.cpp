@@ -153,7 +153,7 @@ TEST_F(Dialogs, HelpShowsTheKeysAndAnyKeyClosesItWithoutEffect) {
         ASSERT_TRUE(screen->wait_for("Press any key to close"));
         const auto r = rows();
         EXPECT_EQ(cells(r[1], 14, 52), "┌───────────────────── Help ───────────────────────┐");
-        EXPECT_EQ(cells(r[3], 14, 52), "│  Ctrl+A           Open menu                      │");
+        EXPECT_EQ(cells(r[3], 14, 52), "│  Ctrl+A or F10    Open menu                      │");
         EXPECT_EQ(cells(r[9], 14, 52), "│  Ctrl+A  S        Search (Tab: monitor)          │");
         EXPECT_EQ(cells(r[11], 14, 52), "│  Ctrl+A  Q        Quit                           │");
         EXPECT_EQ(cells(r[13], 14, 52), "│  Enter            Send line to server            │");
@@ -175,7 +175,7 @@ TEST_F(Dialogs, HelpOnATerminalTooSmallIsCutToTheScreen) {
     ASSERT_TRUE(screen->wait_for(" Help "));
     const auto r = rows();
     EXPECT_EQ(cells(r[0], 0, 44), "┌───────────────────── Help ───────────────┐");
-    EXPECT_EQ(cells(r[2], 0, 44), "│  Ctrl+A           Open menu              │");
+    EXPECT_EQ(cells(r[2], 0, 44), "│  Ctrl+A or F10    Open menu              │");
     EXPECT_EQ(cells(r[13], 0, 44), "└──────────────────────────────────────────┘");
     screen->keys({"q"});
     ASSERT_TRUE(wait_gone(" Help "));
