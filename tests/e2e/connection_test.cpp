@@ -376,39 +376,21 @@ TEST_F(Connection, WritingToAConnectionTheNodeDroppedDoesNotEndTheProgram) {
 
 namespace {
 
-// A node that accepts and then never reads a byte: its receive buffer is
-// small, so that the client's own queue soon holds what it cannot send.
-struct stalled_node {
-    int listen_fd = -1;
-    int peer = -1;
-    std::string port;
-    std::thread th;
-    stalled_node() {
-        listen_fd = loopback::bound_socket();
-        if (listen_fd < 0) return;
-        int small = 4096;
-        setsockopt(listen_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        if (listen(listen_fd, 1) != 0) return;
-        port = loopback::bound_port(listen_fd);
-        th = std::thread([this] {
-            pollfd p{listen_fd, POLLIN, 0};
-            if (poll(&p, 1, 20000) == 1) peer = accept(listen_fd, nullptr, nullptr);
-        });
-    }
-    ~stalled_node() {
-        if (th.joinable()) th.join();
-        if (peer >= 0) close(peer);
-        if (listen_fd >= 0) close(listen_fd);
-    }
+// The stalled node, accepting in a thread of its own while dorlink connects
+// from its process.
+struct accepting_stalled_node {
+    loopback::stalled_node node;
+    std::thread accepter{[this] { node.accept_peer(20000); }};
+    ~accepting_stalled_node() { accepter.join(); }
 };
 
 } // namespace
 
 TEST_F(Connection, ANodeThatNeverReadsWhileTenMegabytesArePastedNeverFreezesTheProgram) {
-    stalled_node stalled;
-    ASSERT_FALSE(stalled.port.empty());
+    accepting_stalled_node stalled;
+    ASSERT_FALSE(stalled.node.port.empty());
     host_keys h;
-    h.port = stalled.port;
+    h.port = stalled.node.port;
     h.name = "Stalled";
     start(settings("", {h}));
     tmux_screen& s = *screen;

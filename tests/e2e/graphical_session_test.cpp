@@ -4,8 +4,8 @@
 #include "fake_node.h"
 #include "loopback.h"
 #include "zav_app.h"
+#include "zav_steps.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <cstdio>
@@ -26,59 +26,12 @@ const std::string Backslashes = "\\\\\\\\";
 enum { TcpHosts, Properties, EnableBells, LogMonitorItem, LogOutputItem, ChatTerminalMode };
 enum { MonitorTx, MonitorSupervisor, MonitorNodes, MonitorUiOnly, EnableColour, AddPort, Port1 };
 
-// Connects with Enter in the empty entry and waits for the login and the command.
-bool connect_by_enter(zav_app& app, fake_node& node, std::string* sent = nullptr) {
-    app.type_line("");
-    if (!node.accept_client()) return false;
-    if (!node.wait_received("ZAVDorlink\r") || !node.wait_received(Backslashes)) return false;
-    // The command ends with the CR after its six fields.
-    if (!wait_until([&] {
-            const std::string& r = node.received();
-            return r.size() > r.find(Backslashes) && r.back() == '\r';
-        }))
-        return false;
-    if (sent) *sent = node.received();
-    node.clear_received();
-    return app.wait_title(Connected);
-}
-
-// The text of a pane as "Log Monitor" or "Log Output" writes it to a file.
-std::string pane_text(zav_app& app, int log_item, const std::string& title) {
-    auto setup = app.open(bar_entry::setup, 6);
-    if (setup.size() != 6) return "<no Setup menu>";
-    app.click_item(setup, static_cast<std::size_t>(log_item));
-    unsigned long chooser = app.x().wait_dialog(app.program().pid(), title);
-    if (!chooser) return "<no file chooser>";
-    static int n = 0;
-    std::string path = app.home().file("pane" + std::to_string(++n) + ".txt");
-    type_text(app.x(), chooser, path);
-    press_key(app.x(), chooser, "Return");
-    if (!wait_until([&] { return file_exists(path); })) return "<not written>";
-    wait_until([&] { return !app.x().dialog_open(app.program().pid()); });
-    return read_file(path);
-}
-
 // The next running-form command that the node receives.
 std::string next_command(fake_node& node) {
     if (!node.wait_received("\r")) return "<nothing>";
     std::string got = node.received();
     node.clear_received();
     return got;
-}
-
-// Pixels of exactly one colour inside a rectangle of a screenshot.
-int count_colour(const std::string& png, const x_rect& r, int red, int green, int blue) {
-    GdkPixbuf* p = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
-    if (!p) return -1;
-    int n = 0, stride = gdk_pixbuf_get_rowstride(p), ch = gdk_pixbuf_get_n_channels(p);
-    const guchar* px = gdk_pixbuf_get_pixels(p);
-    for (int y = std::max(0, r.y); y < std::min(r.y + r.h, gdk_pixbuf_get_height(p)); ++y)
-        for (int x = std::max(0, r.x); x < std::min(r.x + r.w, gdk_pixbuf_get_width(p)); ++x) {
-            const guchar* c = px + y * stride + x * ch;
-            if (c[0] == red && c[1] == green && c[2] == blue) ++n;
-        }
-    g_object_unref(p);
-    return n;
 }
 
 // Clicks "Add Port" in the Monitor list of `items_before` items.
@@ -89,14 +42,37 @@ bool add_port(zav_app& app, std::size_t items_before) {
     return app.wait_menus_closed();
 }
 
+// With 32 items in the Monitor list, "Add Port" is insensitive: a click leaves
+// the menu open and adds nothing, and the program saves 32 ports at its exit.
+void expect_add_port_refused_and_thirty_two_saved(zav_app& app) {
+    auto items = app.open(bar_entry::monitor, 38);
+    ASSERT_EQ(items.size(), 38u);
+    app.click_item(items, AddPort); // insensitive now: the menu stays, nothing is added
+    press_key(app.x(), app.main_window(), "Escape");
+    ASSERT_TRUE(app.wait_menus_closed());
+    items = app.open(bar_entry::monitor, 38);
+    EXPECT_EQ(items.size(), 38u);
+    press_key(app.x(), app.main_window(), "Escape");
+    ASSERT_TRUE(app.wait_menus_closed());
+    app.close_window();
+    ASSERT_EQ(app.wait_exit(), 0);
+    EXPECT_NE(app.settings().find("\nMonPorts=32\n"), std::string::npos) << app.settings();
+}
+
+// Opens the host dialog of host 1 from Setup > TCP Hosts; the dialog, 0 when
+// it did not open.
+unsigned long open_host_dialog(zav_app& app) {
+    auto setup = app.open(bar_entry::setup, 6);
+    if (setup.size() != 6) return 0;
+    auto hosts = app.click_item(setup, TcpHosts, 4);
+    if (hosts.size() != 4) return 0;
+    app.click_item(hosts, 0);
+    return app.x().wait_dialog(app.program().pid(), "Configuration");
+}
+
 // Opens the host dialog of host 1 and presses its OK without changing a field.
 bool host_dialog_ok(zav_app& app) {
-    auto setup = app.open(bar_entry::setup, 6);
-    if (setup.size() != 6) return false;
-    auto hosts = app.click_item(setup, TcpHosts, 4);
-    if (hosts.size() != 4) return false;
-    app.click_item(hosts, 0);
-    unsigned long dialog = app.x().wait_dialog(app.program().pid(), "Configuration");
+    unsigned long dialog = open_host_dialog(app);
     if (!dialog) return false;
     for (int i = 0; i < 4; ++i) press_key(app.x(), dialog, "Tab"); // past the four entries
     press_key(app.x(), dialog, "Return");
@@ -389,13 +365,10 @@ TEST_F(Session, TogglingWhileNotConnectedSendsNothingAndTheNextLoginCarriesIt) {
 TEST_F(Session, AddPortAppendsATickedItemForTheNextBitAndIsSavedAtExit) {
     start("MonPorts=3\nPortMask=8\n");
     ASSERT_TRUE(connect_by_enter(*app, node));
-    auto items = app->open(bar_entry::monitor, 9);
-    ASSERT_EQ(items.size(), 9u);
-    app->click_item(items, AddPort);
-    ASSERT_TRUE(app->wait_menus_closed());
+    ASSERT_TRUE(add_port(*app, 9));
     node.received();
     EXPECT_EQ(node.received(), ""); // adding sends nothing
-    items = app->open(bar_entry::monitor, 10);
+    auto items = app->open(bar_entry::monitor, 10);
     ASSERT_EQ(items.size(), 10u);
     app->shot("add_port");
     // Port 4 stands for bit 3, which was set: unticking it clears the mask.
@@ -410,21 +383,8 @@ TEST_F(Session, AddPortAppendsATickedItemForTheNextBitAndIsSavedAtExit) {
 
 TEST_F(Session, AddPortStopsAtThirtyTwoItems) {
     start("MonPorts=31\n");
-    auto items = app->open(bar_entry::monitor, 37);
-    ASSERT_EQ(items.size(), 37u);
-    app->click_item(items, AddPort);
-    ASSERT_TRUE(app->wait_menus_closed());
-    items = app->open(bar_entry::monitor, 38);
-    ASSERT_EQ(items.size(), 38u);
-    app->click_item(items, AddPort); // insensitive now: the menu stays, nothing is added
-    press_key(app->x(), app->main_window(), "Escape");
-    ASSERT_TRUE(app->wait_menus_closed());
-    items = app->open(bar_entry::monitor, 38);
-    EXPECT_EQ(items.size(), 38u);
-    press_key(app->x(), app->main_window(), "Escape");
-    app->close_window();
-    ASSERT_EQ(app->wait_exit(), 0);
-    EXPECT_NE(app->settings().find("\nMonPorts=32\n"), std::string::npos);
+    ASSERT_TRUE(add_port(*app, 37)); // the 32nd item
+    expect_add_port_refused_and_thirty_two_saved(*app);
 }
 
 TEST_F(Session, EnableBellsRingsForBelInTheMonitorPaneOnly) {
@@ -479,12 +439,7 @@ TEST_F(Session, ChoosingAHostFromTheConnectListConnectsToItAndIsSaved) {
 
 TEST_F(Session, HostDialogSavesTheHostWithAMaskedPassword) {
     start();
-    auto setup = app->open(bar_entry::setup, 6);
-    ASSERT_EQ(setup.size(), 6u);
-    auto hosts = app->click_item(setup, TcpHosts, 4);
-    ASSERT_EQ(hosts.size(), 4u);
-    app->click_item(hosts, 0);
-    unsigned long dialog = app->x().wait_dialog(app->program().pid(), "Configuration");
+    unsigned long dialog = open_host_dialog(*app);
     ASSERT_NE(dialog, 0u);
     // The host entry has the focus with its text selected; Tab selects the next one's.
     type_text(app->x(), dialog, "qb7xyz.example");
@@ -533,18 +488,7 @@ TEST_F(Session, AddPortAfterTheHostDialogStillStopsAtThirtyTwoItems) {
     ASSERT_TRUE(add_port(*app, 36));
     ASSERT_TRUE(host_dialog_ok(*app));
     ASSERT_TRUE(add_port(*app, 37)); // the 32nd item
-    auto items = app->open(bar_entry::monitor, 38);
-    ASSERT_EQ(items.size(), 38u);
-    app->click_item(items, AddPort); // insensitive now: the menu stays, nothing is added
-    press_key(app->x(), app->main_window(), "Escape");
-    ASSERT_TRUE(app->wait_menus_closed());
-    items = app->open(bar_entry::monitor, 38);
-    EXPECT_EQ(items.size(), 38u);
-    press_key(app->x(), app->main_window(), "Escape");
-    ASSERT_TRUE(app->wait_menus_closed());
-    app->close_window();
-    ASSERT_EQ(app->wait_exit(), 0);
-    EXPECT_NE(app->settings().find("\nMonPorts=32\n"), std::string::npos) << app->settings();
+    expect_add_port_refused_and_thirty_two_saved(*app);
 }
 
 TEST_F(Session, HostDialogSaveThatFailsSaysSoInAMessageBoxAndLeavesTheFile) {
@@ -552,12 +496,7 @@ TEST_F(Session, HostDialogSaveThatFailsSaysSoInAMessageBoxAndLeavesTheFile) {
     // The settings file becomes a directory while the program runs: no save can replace it.
     ASSERT_EQ(std::remove(app->settings_path().c_str()), 0);
     ASSERT_EQ(mkdir(app->settings_path().c_str(), 0700), 0);
-    auto setup = app->open(bar_entry::setup, 6);
-    ASSERT_EQ(setup.size(), 6u);
-    auto hosts = app->click_item(setup, TcpHosts, 4);
-    ASSERT_EQ(hosts.size(), 4u);
-    app->click_item(hosts, 0);
-    unsigned long dialog = app->x().wait_dialog(app->program().pid(), "Configuration");
+    unsigned long dialog = open_host_dialog(*app);
     ASSERT_NE(dialog, 0u);
     for (int i = 0; i < 4; ++i) press_key(app->x(), dialog, "Tab");
     press_key(app->x(), dialog, "Return");

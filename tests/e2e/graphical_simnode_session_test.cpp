@@ -3,27 +3,13 @@
 // receives, and the node saying goodbye.
 #include "simnode_process.h"
 #include "zav_app.h"
+#include "zav_steps.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 namespace {
 
 const std::string Backslashes = "\\\\\\\\";
-
-int count_colour(const std::string& png, const x_rect& r, int red, int green, int blue) {
-    GdkPixbuf* p = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
-    if (!p) return -1;
-    int n = 0, stride = gdk_pixbuf_get_rowstride(p), ch = gdk_pixbuf_get_n_channels(p);
-    const guchar* px = gdk_pixbuf_get_pixels(p);
-    for (int y = std::max(0, r.y); y < std::min(r.y + r.h, gdk_pixbuf_get_height(p)); ++y)
-        for (int x = std::max(0, r.x); x < std::min(r.x + r.w, gdk_pixbuf_get_width(p)); ++x) {
-            const guchar* c = px + y * stride + x * ch;
-            if (c[0] == red && c[1] == green && c[2] == blue) ++n;
-        }
-    g_object_unref(p);
-    return n;
-}
 
 } // namespace
 

@@ -4,10 +4,10 @@
 // a connect that gets no answer, and a node that stops reading.
 #include "fake_node.h"
 #include "zav_app.h"
+#include "zav_steps.h"
 
 #include "loopback.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -38,43 +38,7 @@ run_result run_without_display(const std::vector<std::string>& args) {
 
 // Pixels darker than the pane's white background inside a rectangle of a screenshot.
 int dark_pixels(const std::string& png, const x_rect& r) {
-    GdkPixbuf* p = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
-    if (!p) return -1;
-    int n = 0, stride = gdk_pixbuf_get_rowstride(p), ch = gdk_pixbuf_get_n_channels(p);
-    const guchar* px = gdk_pixbuf_get_pixels(p);
-    for (int y = std::max(0, r.y); y < std::min(r.y + r.h, gdk_pixbuf_get_height(p)); ++y)
-        for (int x = std::max(0, r.x); x < std::min(r.x + r.w, gdk_pixbuf_get_width(p)); ++x) {
-            const guchar* c = px + y * stride + x * ch;
-            if (c[0] < 100 && c[1] < 100 && c[2] < 100) ++n;
-        }
-    g_object_unref(p);
-    return n;
-}
-
-// The output pane's text as "Log Output" writes it.
-std::string pane_text(zav_app& app) {
-    auto setup = app.open(bar_entry::setup, 6);
-    if (setup.size() != 6) return "<no Setup menu>";
-    app.click_item(setup, LogOutputItem);
-    unsigned long chooser = app.x().wait_dialog(app.program().pid(), "Log Output");
-    if (!chooser) return "<no file chooser>";
-    static int n = 0;
-    std::string path = app.home().file("out" + std::to_string(++n) + ".txt");
-    type_text(app.x(), chooser, path);
-    press_key(app.x(), chooser, "Return");
-    if (!wait_until([&] { return file_exists(path); })) return "<not written>";
-    wait_until([&] { return !app.x().dialog_open(app.program().pid()); });
-    return read_file(path);
-}
-
-bool connect_by_enter(zav_app& app, fake_node& node) {
-    app.type_line("");
-    if (!node.accept_client() || !node.wait_received("ZAVDorlink\r")) return false;
-    if (!wait_until([&] { return node.received().back() == '\r' &&
-                                 node.received().find("\\\\\\\\") != std::string::npos; }))
-        return false;
-    node.clear_received();
-    return app.wait_title(Connected);
+    return count_pixels(png, r, [](const guchar* c) { return c[0] < 100 && c[1] < 100 && c[2] < 100; });
 }
 
 // Setup > TCP Hosts, opened as a person does: onto the item, and a click if
@@ -138,7 +102,7 @@ TEST(StartupHint, AnEmptyWindowSaysWhatToDoAndTheHintIsNeverLoggedOrSent) {
         ASSERT_TRUE(app.ok());
         ASSERT_TRUE(app.shot("hint_no_host"));
         EXPECT_GT(dark_pixels(std::string(SCREENSHOT_DIR) + "/hint_no_host.png", output_pane(app)), 50);
-        EXPECT_EQ(pane_text(app), "");
+        EXPECT_EQ(pane_text(app, LogOutputItem, "Log Output"), "");
         app.close_window();
         EXPECT_EQ(app.wait_exit(), 0);
         EXPECT_EQ(app.settings().find("No host"), std::string::npos);
@@ -154,7 +118,7 @@ TEST(StartupHint, AnEmptyWindowSaysWhatToDoAndTheHintIsNeverLoggedOrSent) {
     ASSERT_TRUE(app.shot("hint_gone"));
     EXPECT_EQ(dark_pixels(std::string(SCREENSHOT_DIR) + "/hint_gone.png", output_pane(app)), 0);
     node.send("first\r");
-    EXPECT_EQ(pane_text(app), "first\n");
+    EXPECT_EQ(pane_text(app, LogOutputItem, "Log Output"), "first\n");
     EXPECT_EQ(node.received().find("Press Enter"), std::string::npos);
 }
 

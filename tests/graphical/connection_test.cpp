@@ -1,10 +1,10 @@
 // The connection's socket and its send queue, in the program's own process: the
 // keep-alive options of a new connection, and a node that never reads.
 #include "connection.h"
+#include "gtk_display.h"
 #include "panes.h"
 #include "send_queue.h"
 #include "settings.h"
-#include "xvfb.h"
 
 #include "loopback.h"
 
@@ -16,31 +16,7 @@
 
 namespace {
 
-std::unique_ptr<xvfb> server;
-
-class Display : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        server = std::make_unique<xvfb>();
-        ASSERT_TRUE(server->ok());
-        setenv("DISPLAY", server->display().c_str(), 1);
-        int argc = 0;
-        ASSERT_TRUE(gtk_init_check(&argc, nullptr));
-    }
-    void TearDown() override { server.reset(); }
-};
-
-const auto* display_env = ::testing::AddGlobalTestEnvironment(new Display);
-
-template <class F>
-bool run_until(F done, std::chrono::milliseconds limit = 10s) {
-    return wait_until(
-        [&] {
-            while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-            return done();
-        },
-        limit);
-}
+gtk_display* const display_env = add_gtk_display();
 
 class Connection : public ::testing::Test {
   protected:

@@ -1,12 +1,13 @@
 // The panes keep their newest 10,000 lines: the 10,001st line drops the first,
 // the colour tags of the others and the held partial line stay as they were;
 // and the start-up hint, which no log holds.
+#include "gtk_display.h"
 #include "menubar.h"
 #include "pane_log.h"
+#include "pane_window.h"
 #include "panes.h"
 #include "settings.h"
 #include "window.h"
-#include "xvfb.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -15,33 +16,13 @@
 
 namespace {
 
-std::unique_ptr<xvfb> server;
-
-class Display : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        server = std::make_unique<xvfb>();
-        ASSERT_TRUE(server->ok());
-        setenv("DISPLAY", server->display().c_str(), 1);
-        int argc = 0;
-        ASSERT_TRUE(gtk_init_check(&argc, nullptr));
-    }
-    void TearDown() override { server.reset(); }
-};
-
-const auto* display_env = ::testing::AddGlobalTestEnvironment(new Display);
+gtk_display* const display_env = add_gtk_display();
 
 class Panes : public ::testing::Test {
   protected:
     void SetUp() override {
         panes_reset();
-        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        GtkWidget* paned = gtk_vpaned_new();
-        gtk_container_add(GTK_CONTAINER(window), paned);
-        gtk_paned_add1(GTK_PANED(paned), create_monitor());
-        gtk_paned_add2(GTK_PANED(paned), create_output());
-        gtk_widget_show_all(window);
-        create_colour_tags();
+        window = pane_window_new();
     }
     void TearDown() override {
         panes_reset();
@@ -75,13 +56,6 @@ int line_tag(GtkTextBuffer* b, GtkTextTag** tags, int n) {
         if (tags[i] == on->data) found = i;
     g_slist_free(on);
     return found;
-}
-
-void write_mon(const std::string& s) {
-    WritetoMonWindow(s.data(), static_cast<int>(s.size()));
-}
-void write_out(const std::string& s) {
-    WritetoOutputWindow(s.data(), static_cast<int>(s.size()));
 }
 
 } // namespace

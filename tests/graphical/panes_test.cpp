@@ -4,11 +4,12 @@
 #include "connection.h"
 #include "entry.h"
 #include "graphical_state.h"
+#include "gtk_display.h"
+#include "pane_window.h"
 #include "panes.h"
 #include "settings.h"
 #include "window.h"
 #include "x_window.h"
-#include "xvfb.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -19,45 +20,14 @@
 
 namespace {
 
-std::unique_ptr<xvfb> server;
-
-class Display : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        server = std::make_unique<xvfb>();
-        ASSERT_TRUE(server->ok());
-        setenv("DISPLAY", server->display().c_str(), 1);
-        int argc = 0;
-        ASSERT_TRUE(gtk_init_check(&argc, nullptr));
-    }
-    void TearDown() override { server.reset(); }
-};
-
-const auto* display_env = ::testing::AddGlobalTestEnvironment(new Display);
-
-// Lets the toolkit run until `done()` holds (bounded).
-template <class F>
-bool run_until(F done, std::chrono::milliseconds limit = 10s) {
-    return wait_until(
-        [&] {
-            while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-            return done();
-        },
-        limit);
-}
+gtk_display* const display_env = add_gtk_display();
 
 // The two panes in a window, as the program builds them.
 class Panes : public GraphicalState {
   protected:
     void SetUp() override {
         GraphicalState::SetUp();
-        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        GtkWidget* paned = gtk_vpaned_new();
-        gtk_container_add(GTK_CONTAINER(window), paned);
-        gtk_paned_add1(GTK_PANED(paned), create_monitor());
-        gtk_paned_add2(GTK_PANED(paned), create_output());
-        gtk_widget_show_all(window);
-        create_colour_tags();
+        window = pane_window_new();
     }
     void TearDown() override {
         gtk_widget_destroy(window);
@@ -114,13 +84,6 @@ std::vector<pane_line> lines_of(GtkTextBuffer* buffer, GtkTextTag** tags) {
         lines.push_back(line);
     }
     return lines;
-}
-
-void write_mon(std::string_view s) {
-    WritetoMonWindow(s.data(), static_cast<int>(s.size()));
-}
-void write_out(std::string_view s) {
-    WritetoOutputWindow(s.data(), static_cast<int>(s.size()));
 }
 
 const std::string ESC = "\x1b";
@@ -223,7 +186,7 @@ TEST_F(Panes, AnOverlongRunWithoutCrIsShownNotDropped) {
 }
 
 TEST_F(Panes, BellsRingForEachBelInTheMonitorPaneWhileEnabled) {
-    x_display x(server->display());
+    x_display x(display_env->display());
     ASSERT_TRUE(x.watch_bells());
 
     Bells = 1;

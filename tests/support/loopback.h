@@ -1,6 +1,7 @@
 // Loopback peers for connection tests: a listener on a free port, a port that
-// refuses, and a listener whose accept queue is full, so that a connection
-// attempt gets no answer at all. Nothing here leaves the machine.
+// refuses, a listener whose accept queue is full, so that a connection
+// attempt gets no answer at all, and a node that accepts and never reads.
+// Nothing here leaves the machine.
 #pragma once
 
 #include <arpa/inet.h>
@@ -121,6 +122,38 @@ struct full_queue_listener {
 
     bool stalled() const { return stalled_; }
     const std::string& port() const { return lst.port; }
+};
+
+// A node that accepts and then never reads a byte. Its receive buffer is made
+// small before it listens (the accepted socket inherits it), so that the
+// client's own send queue soon holds what the socket cannot take.
+struct stalled_node {
+    int listen_fd = -1;
+    int peer = -1;
+    std::string port; // empty when the listener could not be made
+
+    stalled_node() {
+        listen_fd = bound_socket();
+        if (listen_fd < 0) return;
+        int small = 4096;
+        setsockopt(listen_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        if (listen(listen_fd, 1) != 0) return;
+        port = bound_port(listen_fd);
+    }
+    ~stalled_node() {
+        if (peer >= 0) close(peer);
+        if (listen_fd >= 0) close(listen_fd);
+    }
+    stalled_node(const stalled_node&) = delete;
+    stalled_node& operator=(const stalled_node&) = delete;
+
+    // Accepts the client that connects within `limit_ms`; whether one did.
+    bool accept_peer(int limit_ms = 20000) {
+        if (port.empty()) return false;
+        pollfd p{listen_fd, POLLIN, 0};
+        if (poll(&p, 1, limit_ms) == 1) peer = accept(listen_fd, nullptr, nullptr);
+        return peer >= 0;
+    }
 };
 
 } // namespace loopback

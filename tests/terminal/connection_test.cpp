@@ -620,25 +620,13 @@ TEST_F(TcpSend, AWriteInterruptedBySignalsStillDeliversEveryByte) {
 
 namespace {
 
-// A loopback node that accepts and then never reads, with a small receive
-// buffer, so that little more than the client's send queue can be filled.
-struct stalled_node {
-    int listen_fd = -1;
-    int peer = -1;
-    std::string port;
-    stalled_node() {
-        listen_fd = loopback::bound_socket();
-        if (listen_fd < 0) return;
-        int small = 4096;
-        setsockopt(listen_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        if (listen(listen_fd, 1) != 0) return;
-        port = loopback::bound_port(listen_fd);
-    }
-    ~stalled_node() {
-        if (peer >= 0) close(peer);
-        if (listen_fd >= 0) close(listen_fd);
-    }
-};
+// Connects dorlink's socket to a stalled node, which accepts it.
+void connect_to(loopback::stalled_node& node) {
+    ASSERT_FALSE(node.port.empty());
+    sock = tcp_connect("127.0.0.1", node.port.c_str());
+    ASSERT_GE(sock, 0);
+    ASSERT_TRUE(node.accept_peer());
+}
 
 // Types a line and Enter as the keyboard would.
 void type_line(const std::string& line) {
@@ -656,12 +644,8 @@ std::string numbered_line(int i) {
 } // namespace
 
 TEST_F(TcpSend, ANodeThatStopsReadingNeverBlocksAndWholeLinesAreRefusedWithANotice) {
-    stalled_node node;
-    ASSERT_FALSE(node.port.empty());
-    sock = tcp_connect("127.0.0.1", node.port.c_str());
-    ASSERT_GE(sock, 0);
-    node.peer = accept(node.listen_fd, nullptr, nullptr);
-    ASSERT_GE(node.peer, 0);
+    loopback::stalled_node node;
+    ASSERT_NO_FATAL_FAILURE(connect_to(node));
     connected = 1;
     input_reset();
     // A send that blocks would hang here for good: the alarm ends the test program instead.
@@ -723,12 +707,8 @@ TEST_F(TcpSend, ANodeThatStopsReadingNeverBlocksAndWholeLinesAreRefusedWithANoti
 }
 
 TEST_F(TcpSend, DisconnectingEmptiesTheQueueAndTheNextConnectionStartsClean) {
-    stalled_node node;
-    ASSERT_FALSE(node.port.empty());
-    sock = tcp_connect("127.0.0.1", node.port.c_str());
-    ASSERT_GE(sock, 0);
-    node.peer = accept(node.listen_fd, nullptr, nullptr);
-    ASSERT_GE(node.peer, 0);
+    loopback::stalled_node node;
+    ASSERT_NO_FATAL_FAILURE(connect_to(node));
     const std::string block(60000, 'x');
     for (int i = 0; i < 1000 && send_queue_length() == 0; i++)
         ASSERT_EQ(tcp_send(block.data(), static_cast<int>(block.size())), 60000);

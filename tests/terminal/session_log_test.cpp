@@ -3,6 +3,7 @@
 #include "client.h"
 #include "colours.h"
 #include "connection.h"
+#include "host_table.h"
 #include "pane_rings.h"
 #include "panes.h"
 #include "screen.h"
@@ -123,6 +124,14 @@ class SessionLog : public terminal_state_test {
         EXPECT_EQ(chdir(old_cwd), 0);
     }
     std::vector<std::string> files() { return dir_entries(dir); }
+    // Host `i` (host name, port, display name) is the current host, connected
+    // unless `now` is false.
+    void on_host(int i, const char* host, const char* port, const char* name = "",
+                 bool now = true) {
+        set_host(i, host, port, "", "", name);
+        current_host = i;
+        connected = now ? 1 : 0;
+    }
     char old_cwd[4096];
     temp_dir work{"dorlink-log"};
     std::string dir;
@@ -255,11 +264,7 @@ TEST_F(SessionLog, PlantedLinksAndFilesAreNeverFollowedEmptiedOrChanged) {
 }
 
 TEST_F(SessionLog, WhenEveryNameIsTakenTheLogStaysOffAndSaysSo) {
-    strcpy(hosts[0].host, "node");
-    strcpy(hosts[0].port, "23");
-    num_hosts = 1;
-    current_host = 0;
-    connected = 1;
+    on_host(0, "node", "23");
     const std::vector<std::string> planted = names_soon("node_23", LOG_NAME_TRIES);
     for (const std::string& f : planted) std::ofstream(f) << "taken";
     toggle_log();
@@ -292,10 +297,7 @@ TEST_F(SessionLog, AFileThatCannotBeCreatedLeavesLoggingOff) {
 }
 
 TEST_F(SessionLog, ToggleWhileNotConnectedOpensNothing) {
-    strcpy(hosts[0].host, "node");
-    strcpy(hosts[0].port, "23");
-    num_hosts = 1;
-    current_host = 0; // connected before, not now
+    on_host(0, "node", "23", "", false); // connected before, not now
     toggle_log();
     attr_t attr = 0;
     EXPECT_EQ(last_out_line(&attr), "Connect first to start logging.");
@@ -305,12 +307,8 @@ TEST_F(SessionLog, ToggleWhileNotConnectedOpensNothing) {
 }
 
 TEST_F(SessionLog, ToggleTwiceWithinOneConnectionMakesOneFile) {
-    strcpy(hosts[0].host, "other");
-    strcpy(hosts[1].host, "node");
-    strcpy(hosts[1].port, "23");
-    num_hosts = 2;
-    current_host = 1;
-    connected = 1;
+    set_host(0, "other", "");
+    on_host(1, "node", "23");
     toggle_log();
     attr_t attr = 0;
     ASSERT_EQ(logging, 1);
@@ -329,10 +327,7 @@ TEST_F(SessionLog, ToggleTwiceWithinOneConnectionMakesOneFile) {
 }
 
 TEST_F(SessionLog, ToggleOffWorksAfterTheConnectionEnded) {
-    strcpy(hosts[0].host, "node");
-    num_hosts = 1;
-    current_host = 0;
-    connected = 1;
+    on_host(0, "node", "");
     toggle_log();
     ASSERT_EQ(logging, 1);
     connected = 0;
@@ -342,10 +337,7 @@ TEST_F(SessionLog, ToggleOffWorksAfterTheConnectionEnded) {
 }
 
 TEST_F(SessionLog, AFailedOpenSaysWhyInRedAndShowsNoConfirmation) {
-    strcpy(hosts[0].host, "node");
-    num_hosts = 1;
-    current_host = 0;
-    connected = 1;
+    on_host(0, "node", "");
     // A working directory that is gone: no file can be created, even by root.
     const std::string gone = dir + "/gone";
     ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
@@ -387,11 +379,7 @@ void expect_write_failure_reported(const char* reason) {
 }
 
 TEST_F(SessionLog, AWriteThatFailsSwitchesTheLogOffAndSaysWhy) {
-    strcpy(hosts[0].host, "node");
-    strcpy(hosts[0].path, "Node");
-    num_hosts = 1;
-    current_host = 0;
-    connected = 1;
+    on_host(0, "node", "", "Node");
     // /dev/full takes the open and fails every write, as a full disk does.
     log_file = fopen("/dev/full", "wb");
     ASSERT_NE(log_file, nullptr);
@@ -417,12 +405,7 @@ TEST_F(SessionLog, ALogOnAFullFileSystemStopsAtTheFirstFailedWrite) {
         GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
     }
     ASSERT_EQ(chdir(mnt.c_str()), 0);
-    strcpy(hosts[0].host, "node");
-    strcpy(hosts[0].port, "23");
-    strcpy(hosts[0].path, "Node");
-    num_hosts = 1;
-    current_host = 0;
-    connected = 1;
+    on_host(0, "node", "23", "Node");
     toggle_log();
     ASSERT_EQ(logging, 1);
     const std::string name = log_file_name();
