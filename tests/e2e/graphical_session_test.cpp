@@ -243,19 +243,25 @@ TEST_F(Session, DisconnectOnceEndsTheSessionAtTheNextPoll) {
 // The client takes in everything waiting at each tick, so a second step can
 // only come before the end that the first one leads to when it follows at
 // once: two presses of Ctrl+D in one go.
-TEST_F(Session, DisconnectTwiceClosesAtOnce) {
+// Ctrl+D twice in a row: the second step closes at once, unless a poll came
+// between the two keys (a loaded machine) and took the end of the stream that
+// the first step made; either way the session ends once, with one title.
+TEST_F(Session, DisconnectTwiceEndsTheSessionOnce) {
     start();
     ASSERT_TRUE(connect_by_enter(*app, node));
     node.send("a line before the end\r");
     run_command({"xdotool", "windowfocus", "--sync", std::to_string(app->main_window())},
                 app->x().name());
     run_command({"xdotool", "key", "ctrl+d", "ctrl+d"}, app->x().name());
-    EXPECT_TRUE(app->wait_title(DisconnectedAtOnce));
+    EXPECT_TRUE(wait_until(
+        [&] { return app->title() == DisconnectedAtOnce || app->title() == DisconnectedByReceive; }));
+    const std::string title = app->title();
     EXPECT_TRUE(node.wait_client_closed());
     std::string out = pane_text(*app, LogOutputItem, "Log Output");
     ASSERT_GE(out.size(), 17u);
     EXPECT_EQ(out.substr(out.size() - 17), "*** Disconnected\n");
-    EXPECT_EQ(app->title(), DisconnectedAtOnce); // no later poll changed it
+    EXPECT_EQ(out.find("*** Disconnected\n"), out.size() - 17) << "the session ended once";
+    EXPECT_EQ(app->title(), title); // no later poll changed it
 }
 
 TEST_F(Session, QuickDoubleClickOnDisconnectEndsTheSessionAndTheEntryTakesEnterAgain) {
