@@ -6,6 +6,7 @@
 #include "demux.h"
 #include "panes.h"
 #include "ports.h"
+#include "reconnect.h"
 #include "screen.h"
 #include "session_log.h"
 
@@ -190,6 +191,7 @@ void do_connect(int index) {
     current_host = index;
     connected = 1;
     connect_time = time(nullptr);
+    reconnect_on_connect();
     snprintf(line, sizeof line, "Connected to %s\n", h.path);
     out_notice(line, pair_attr(PAIR_GREEN, true));
 

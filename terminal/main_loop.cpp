@@ -9,6 +9,7 @@
 #include "keys.h"
 #include "menu.h"
 #include "panes.h"
+#include "reconnect.h"
 #include "screen.h"
 
 #include <cerrno>
@@ -118,6 +119,7 @@ void read_socket() {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
         out_notice(SERVER_CLOSED, pair_attr(PAIR_RED));
         tcp_disconnect();
+        reconnect_on_close();
         return;
     }
 }
@@ -189,6 +191,7 @@ void rebuild_screen() {
 void interactive_loop() {
     draw_input();
     for (;;) {
+        reconnect_run();
         draw_status();
 
         fd_set readable;

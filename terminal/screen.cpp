@@ -6,6 +6,7 @@
 #include "connection.h"
 #include "input.h"
 #include "panes.h"
+#include "reconnect.h"
 #include "session_log.h"
 
 #include <cstdio>
@@ -167,7 +168,7 @@ void draw_box(WINDOW* win) {
 }
 
 int format_status(char* buf, size_t size, time_t now, const char* connected_to,
-                  time_t connected_since, bool mon_shown, bool log_on) {
+                  time_t connected_since, bool mon_shown, bool log_on, const char* idle) {
     const char* mon = mon_shown ? "ON" : "OFF";
     if (connected_to) {
         // Whole seconds as a 32-bit count; minutes keep counting past an hour.
@@ -178,8 +179,8 @@ int format_status(char* buf, size_t size, time_t now, const char* connected_to,
                         DORLINK_VERSION, connected_to, secs / 60, secs % 60, mon,
                         log_on ? " | LOG" : "");
     }
-    return snprintf(buf, size, " Dorlink v%s | Not connected | Mon:%s | Ctrl+A=Menu",
-                    DORLINK_VERSION, mon);
+    return snprintf(buf, size, " Dorlink v%s | %s | Mon:%s | Ctrl+A=Menu", DORLINK_VERSION,
+                    idle ? idle : "Not connected", mon);
 }
 
 void draw_status() {
@@ -187,8 +188,11 @@ void draw_status() {
     char line[256];
     // A host stays current after a disconnect; the line names it only while connected.
     const bool on = connected && current_host >= 0 && current_host < MAX_HOSTS;
+    // While a reconnect try is awaited the line counts down to it.
+    const char* waiting = on ? nullptr : reconnect_status_text();
     format_status(line, sizeof line, time(nullptr), on ? hosts[current_host].path : nullptr,
-                  connect_time, mon_visible != 0, logging != 0);
+                  connect_time, mon_visible != 0, logging != 0,
+                  waiting ? waiting : "Not connected");
     werase(status_win);
     wattr_on(status_win, pair_attr(PAIR_STATUS, true), nullptr);
     mvwaddnstr(status_win, 0, 0, line, COLS);

@@ -389,9 +389,9 @@ man-dorlink)
         "Connect" "Disconnect" "host editor" "Monitor Options" "Port Selection" "help window" "Quit" \
         "Tab" "Esc" "Space" "F1" \
         "Monitor TX" "Monitor Supervisor" "Monitor Nodes" "Monitor UI Only" "Enable Colour" \
-        "Show Monitor Pane" \
+        "Show Monitor Pane" "Auto Reconnect" RECONNECTING "Reconnecting in" \
         "~/.ZAVDorlink.ini" "~/.dorlinkrc" "[Session 1]" "[Host1]" \
-        MTX MCOM MonNODES MONColour PortMask MUIONLY MonPorts PortName \
+        MTX MCOM MonNODES MONColour PortMask MUIONLY MonPorts PortName Reconnect \
         UserName Password Path \
         "_YYYYMMDD_HHMMSS.log" "[Logging ON]" "status 0"
     ;;

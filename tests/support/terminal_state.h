@@ -10,6 +10,7 @@
 #include "input.h"
 #include "panes.h"
 #include "ports.h"
+#include "reconnect.h"
 #include "screen.h"
 #include "session_log.h"
 
@@ -31,6 +32,7 @@ inline void reset_all_terminal_state() {
     panes_reset();
     ports_reset();
     demux_reset();
+    reconnect_reset();
 }
 
 // A test that starts from the state at program start and leaves nothing

@@ -20,6 +20,7 @@
 #include "client.h"
 #include "config.h"
 #include "ports.h"
+#include "reconnect.h"
 
 namespace {
 
@@ -425,6 +426,37 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
 TEST_F(Settings, SaveWithoutHostsWritesMonPortsOne) {
     save_config();
     EXPECT_EQ(read_file(settings), std::string(session_defaults) + "MonPorts=1\n");
+}
+
+// Reconnect is read as on or off and saved only when on, so that a file
+// without it saves exactly as before.
+TEST_F(Settings, ReconnectIsReadAsOnOrOffAndSavedOnlyWhenOn) {
+    struct Case {
+        const char* line;
+        int32_t value;
+        const char* saved; // what the save writes after MonPorts
+    };
+    const Case cases[] = {
+        {"", 0, ""},
+        {"Reconnect=0\n", 0, ""},
+        {"Reconnect=1\n", 1, "Reconnect=1\n"},
+        {"Reconnect=2\n", 1, "Reconnect=1\n"},
+        {"Reconnect=-1\n", 1, "Reconnect=1\n"},
+        {"Reconnect=yes\n", 0, ""},
+        {"Reconnect = 1\n", 0, ""}, // the key ends in a blank: not this key
+        {"Reconnect=1\nReconnect=0\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto_reconnect = 0;
+        load_settings(std::string(session_defaults) + c.line);
+        EXPECT_EQ(auto_reconnect, c.value);
+        EXPECT_EQ(saved_text(), std::string(session_defaults) + "MonPorts=1\n" + c.saved);
+    }
+    // In a host section it is no key of the client's.
+    auto_reconnect = 0;
+    load_settings("[Host1]\nHost=a\nReconnect=1\n");
+    EXPECT_EQ(auto_reconnect, 0);
 }
 
 TEST_F(Settings, OnlyHost3SavesAsThreeSections) {
