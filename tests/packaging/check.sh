@@ -389,7 +389,7 @@ man-dorlink)
         "Connect" "Disconnect" "host editor" "Monitor Options" "Port Selection" "help window" "Quit" \
         "Tab" "Esc" "Space" "F1" \
         "Monitor TX" "Monitor Supervisor" "Monitor Nodes" "Monitor UI Only" "Enable Colour" \
-        "Show Monitor Pane" "Auto Reconnect" RECONNECTING "Reconnecting in" \
+        "Show Monitor Pane" RECONNECTING "Reconnecting in" \
         "~/.ZAVDorlink.ini" "~/.dorlinkrc" "[Session 1]" "[Host1]" \
         MTX MCOM MonNODES MONColour PortMask MUIONLY MonPorts PortName Reconnect \
         UserName Password Path \
