@@ -175,3 +175,12 @@ void Disconnect() {
     session_end("Dorlink Version %s - Disconnected");
     Disconnecting = 0;
 }
+
+void connection_reset() {
+    close_socket();
+    Connected = 0;
+    SocketActive = 0;
+    Disconnecting = 0;
+    MonData = 0;
+    Title[0] = '\0';
+}

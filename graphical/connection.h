@@ -29,3 +29,7 @@ void ProcessReceivedData();
 // The menu's Disconnect: the first call shuts the socket down, a second one
 // before the node's end has been read closes it at once.
 void Disconnect();
+
+// Back to the state at start: no socket (an open one is closed), not connected,
+// outside a monitor frame, no title set.
+void connection_reset();

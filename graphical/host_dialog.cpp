@@ -32,6 +32,20 @@ void take_field(GtkWidget* field_entry, char* field, int size) {
     if (std::strcmp(typed, shown) != 0) copy_field(field, size, typed);
 }
 
+// A failed save of the host: the settings file has not been changed.
+void report_save_failure(GtkWidget* dialog, const char* failure) {
+    char shown[SaveFailureSize * 2];
+    display_copy(failure, shown);
+    GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(dialog), GTK_DIALOG_DESTROY_WITH_PARENT,
+                                            GTK_MESSAGE_WARNING, GTK_BUTTONS_OK,
+                                            "The host is not saved: %s. The settings file is left "
+                                            "as it was.",
+                                            shown);
+    gtk_window_set_title(GTK_WINDOW(box), "Configuration");
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+}
+
 } // namespace
 
 void Configure(GtkWidget*, gpointer index_data) {
@@ -54,7 +68,8 @@ void Configure(GtkWidget*, gpointer index_data) {
         take_field(port, Port[index], PortSize);
         take_field(user, UserName[index], UserNameSize);
         take_field(password, Password[index], PasswordSize);
-        SaveHost(index);
+        char failure[SaveFailureSize];
+        if (!SaveHost(index, failure)) report_save_failure(dialog, failure);
     }
     gtk_widget_destroy(dialog);
 }

@@ -7,8 +7,10 @@
 #include "pane_log.h"
 #include "settings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -182,4 +184,9 @@ void EnableDisconnectMenu() {
 }
 void DisableDisconnectMenu() {
     if (DisconnectItem) gtk_widget_set_sensitive(DisconnectItem, FALSE);
+}
+
+void menubar_reset() {
+    MenuBar = ConnectItem = DisconnectItem = MonitorMenu = AddPortMenuItem = nullptr;
+    std::fill(std::begin(ConnectTicks), std::end(ConnectTicks), 0);
 }

@@ -21,3 +21,7 @@ void EnableConnectMenu();
 void DisableConnectMenu();
 void EnableDisconnectMenu();
 void DisableDisconnectMenu();
+
+// Back to the state at start: no menu bar and no items (the widgets are not
+// destroyed; they go with their window), no ticks in the Connect list.
+void menubar_reset();

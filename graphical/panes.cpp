@@ -6,6 +6,9 @@
 #include "settings.h"
 #include "window.h"
 
+#include <algorithm>
+#include <iterator>
+
 unsigned char Save[PartialLineSize];
 int SaveLen;
 GtkTextTag* tag[ColourTagCount];
@@ -81,4 +84,11 @@ void WritetoOutputWindow(const char* data, int len) {
 
 void WritetoMonWindow(const char* data, int len) {
     write_pane(pane{view, text, tagm, Bells != 0}, partial_line{MonSave, MonSaveLen}, data, len);
+}
+
+void panes_reset() {
+    SaveLen = 0;
+    MonSaveLen = 0;
+    std::fill(std::begin(tag), std::end(tag), nullptr);
+    std::fill(std::begin(tagm), std::end(tagm), nullptr);
 }

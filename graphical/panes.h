@@ -22,3 +22,6 @@ void create_colour_tags();
 // pane also sounds the bell for each BEL while bells are enabled.
 void WritetoOutputWindow(const char* data, int len);
 void WritetoMonWindow(const char* data, int len);
+
+// Back to the state at start: no partial lines, no colour tags.
+void panes_reset();

@@ -1,8 +1,11 @@
-// Reading and saving ~/.ZAVDorlink.ini with GLib's key-file reader and writer.
+// Reading and saving ~/.ZAVDorlink.ini. The file is read line by line; a save
+// keeps the file's text as it stands and rewrites only the lines of the keys
+// that it sets, so that every other line, the terminal client's included,
+// stays byte for byte. The new text goes to a new file beside the old one,
+// which is renamed over it once complete.
 #include "settings.h"
 
 #include "display_text.h"
-#include "window.h"
 
 #include <cerrno>
 #include <climits>
@@ -14,6 +17,7 @@
 #include <iterator>
 #include <pwd.h>
 #include <span>
+#include <sys/stat.h>
 #include <unistd.h>
 
 char Host[HostCount][HostSize];
@@ -24,103 +28,116 @@ char Password[HostCount][PasswordSize];
 std::int32_t PortMask, mtxparam, MCOM, MonNODES, MONColour, muionly;
 std::int32_t MonPorts, ChatMode, Bells, CurrentHost;
 
+int gx, gy;
+int PosX, PosY;
+int width, height;
+
+void unescape_value(const char* value, char* out, std::size_t size);
+
 namespace {
 
-enum class load_result { loaded, missing, unreadable };
+// The file as last read, and the text a save makes of it. A save adds at most
+// the keys it sets, each well under a kilobyte.
+char file_text[SettingsFileMax];
+char saved_text[SettingsFileMax + 16384];
 
-// Loads the file into `keys`, comments not kept. `why` receives the reader's
-// message when the file exists but could not be read as a key file.
-load_result load_settings(GKeyFile* keys, const char* path, char (&why)[512]) {
-    GError* error = nullptr;
-    why[0] = '\0';
-    if (g_key_file_load_from_file(keys, path, G_KEY_FILE_NONE, &error)) return load_result::loaded;
-    load_result r = load_result::unreadable;
-    if (g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT))
-        r = load_result::missing;
-    else
-        std::snprintf(why, sizeof why, "%s", error->message);
-    g_error_free(error);
-    return r;
+// One line of the file: its text without the line end, and the line end
+// ("\n", "\r\n", or on a last line without a line feed "\r" or nothing).
+struct text_line {
+    std::string_view text;
+    std::string_view end;
+};
+
+// Splits off the first line of `rest`.
+text_line next_line(std::string_view& rest) {
+    std::size_t lf = rest.find('\n');
+    std::size_t len = lf == std::string_view::npos ? rest.size() : lf;
+    std::size_t end_len = lf == std::string_view::npos ? 0 : 1;
+    if (len > 0 && rest[len - 1] == '\r') {
+        --len;
+        ++end_len;
+    }
+    text_line l{rest.substr(0, len), rest.substr(len, end_len)};
+    rest.remove_prefix(len + end_len);
+    return l;
 }
 
-bool write_all(int fd, const char* data, std::size_t len) {
-    while (len > 0) {
-        ssize_t n = write(fd, data, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        len -= static_cast<std::size_t>(n);
-    }
-    return true;
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
 }
 
-// Copies the file at `path` to a new file next to it whose name says that it
-// could not be read; stores that name in `copy`. The copy is private to its owner.
-bool keep_unreadable_copy(const char* path, char (&copy)[ConfigPathSize + 32]) {
-    int in = open(path, O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    int out = -1;
-    for (int i = 0; i < 100 && out < 0; ++i) {
-        if (i == 0)
-            std::snprintf(copy, sizeof copy, "%s.unparsable", path);
-        else
-            std::snprintf(copy, sizeof copy, "%s.unparsable.%d", path, i);
-        out = open(copy, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (out < 0 && errno != EEXIST) break;
+std::string_view skip_blanks(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    return s;
+}
+
+std::string_view trim_trailing_blanks(std::string_view s) {
+    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+enum class line_kind { comment, group, key, bad };
+
+// What one line is: blank or a comment ("#" or ";"), a group header "[name]",
+// a key line "key=value" (blanks around the key and before the value are not
+// part of them), or none of these. Blanks before any of them are allowed.
+struct parsed_line {
+    line_kind kind;
+    std::string_view name; // the group's name or the key
+    std::string_view value;
+};
+
+parsed_line parse_line(std::string_view line) {
+    std::string_view s = skip_blanks(line);
+    if (s.empty() || s.front() == '#' || s.front() == ';') return {line_kind::comment, {}, {}};
+    if (s.front() == '[') {
+        std::size_t close = s.find(']');
+        if (close == std::string_view::npos || close == 1) return {line_kind::bad, {}, {}};
+        std::string_view name = s.substr(1, close - 1);
+        if (name.find('[') != std::string_view::npos) return {line_kind::bad, {}, {}};
+        if (!skip_blanks(s.substr(close + 1)).empty()) return {line_kind::bad, {}, {}};
+        return {line_kind::group, name, {}};
     }
-    bool ok = out >= 0;
-    char buf[8192];
-    while (ok) {
-        ssize_t n = read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
+    std::size_t eq = s.find('=');
+    if (eq == std::string_view::npos) return {line_kind::bad, {}, {}};
+    std::string_view key = trim_trailing_blanks(s.substr(0, eq));
+    if (key.empty()) return {line_kind::bad, {}, {}};
+    return {line_kind::key, key, skip_blanks(s.substr(eq + 1))};
+}
+
+// The last value of `key` in the group "Session 1" (a group that stands in the
+// file twice counts as one), or false when there is none.
+bool session_value(std::string_view text, std::string_view key, std::string_view& value) {
+    bool in_session = false, found = false;
+    while (!text.empty()) {
+        parsed_line p = parse_line(next_line(text).text);
+        if (p.kind == line_kind::group) in_session = p.name == SessionGroup;
+        if (p.kind == line_kind::key && in_session && p.name == key) {
+            value = p.value;
+            found = true;
         }
-        ok = write_all(out, buf, static_cast<std::size_t>(n));
     }
-    close(in);
-    if (out >= 0 && close(out) != 0) ok = false;
-    if (!ok && out >= 0) unlink(copy); // no half copy is left behind
-    return ok;
+    return found;
 }
 
-// Writes the key set to the file, emptying it first; a new file is private to
-// its owner. A file that existed but could not be read as a key file is kept
-// as a copy first, so that its content is never replaced silently.
-void write_settings(GKeyFile* keys, const char* path, load_result loaded, const char* why) {
-    if (loaded == load_result::unreadable) {
-        char copy[ConfigPathSize + 32];
-        if (!keep_unreadable_copy(path, copy)) {
-            std::fprintf(stderr,
-                         "ZAVDorlink: %s could not be read as a settings file (%s) and no copy "
-                         "of it could be made; the settings are not saved\n",
-                         path, why);
-            return;
-        }
-        std::fprintf(stderr,
-                     "ZAVDorlink: %s could not be read as a settings file (%s); its old content "
-                     "is kept in %s\n",
-                     path, why, copy);
+// An integer value: an optional sign and decimal digits, blanks after them
+// allowed, within 32 bits; anything else reads as 0.
+std::int32_t integer_value(std::string_view text, const char* key) {
+    std::string_view v;
+    if (!session_value(text, key, v)) return 0;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) negative = v[i++] == '-';
+    if (i == v.size() || v[i] < '0' || v[i] > '9') return 0;
+    long long n = 0;
+    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
+        n = n * 10 + (v[i] - '0');
+        if (n > static_cast<long long>(INT32_MAX) + 1) return 0;
     }
-    gsize len = 0;
-    gchar* text = g_key_file_to_data(keys, &len, nullptr);
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        write_all(fd, text, len);
-        close(fd);
-    }
-    g_free(text);
-}
-
-int read_integer(GKeyFile* keys, const char* key) {
-    GError* error = nullptr;
-    int v = g_key_file_get_integer(keys, SessionGroup, key, &error);
-    if (error) {
-        g_error_free(error);
-        return 0;
-    }
-    return v;
+    if (!trim_trailing_blanks(v.substr(i)).empty()) return 0;
+    if (negative) n = -n;
+    if (n > INT32_MAX || n < INT32_MIN) return 0;
+    return static_cast<std::int32_t>(n);
 }
 
 // Reads one decimal number as scanf's %d does (blanks, a sign, digits), kept
@@ -139,9 +156,14 @@ const char* scan_int(const char* s, int& value) {
     return s;
 }
 
+// The window's position and size as "Position" holds them.
+struct geometry {
+    int x, y, width, height;
+};
+
 // "%d,%d,%d,%d": each number found replaces its variable, the scan stops at the first mismatch.
-void scan_position(const char* text) {
-    int* targets[] = {&gx, &gy, &width, &height};
+void scan_position(const char* text, geometry& g) {
+    int* targets[] = {&g.x, &g.y, &g.width, &g.height};
     const char* s = text;
     for (int i = 0; i < 4; ++i) {
         if (i > 0) {
@@ -155,26 +177,503 @@ void scan_position(const char* text) {
     }
 }
 
+
 // The number that starts at a host line's fifth character, as atoi reads it.
 int host_number(const char* s) {
     int v = 0;
     return scan_int(s, v) ? v : 0;
 }
 
-void scan_host_lines(const char* path) {
-    FILE* f = std::fopen(path, "r");
-    if (!f) return;
+// Takes "Position" into `g` and prints the start-up line with it.
+void read_position(std::string_view text, geometry& g) {
+    std::string_view v;
+    char position[1024];
+    bool found = session_value(text, "Position", v);
+    if (found) {
+        char raw[sizeof position];
+        std::snprintf(raw, sizeof raw, "%.*s", static_cast<int>(v.size()), v.data());
+        unescape_value(raw, position, sizeof position);
+        scan_position(position, g);
+    }
+    g_print("%s %d %d %d %d\n", found ? position : "(none)", g.x, g.y, g.width, g.height);
+}
+
+// The integer keys, brought into the range that the tables allow.
+void read_integer_keys(std::string_view text) {
+    PortMask = integer_value(text, "PortMask");
+    Bells = integer_value(text, "Bells");
+    MCOM = integer_value(text, "MCOM");
+    MONColour = integer_value(text, "MONColour");
+    MonNODES = integer_value(text, "MonNODES");
+    MonPorts = integer_value(text, "MonPorts");
+    ChatMode = integer_value(text, "ChatMode");
+    CurrentHost = integer_value(text, "CurrentHost");
+    mtxparam = integer_value(text, "MTX");
+    muionly = integer_value(text, "MUIONLY");
+    // Out-of-range values from the file must not index outside the tables.
+    if (CurrentHost < 0 || CurrentHost >= HostCount) CurrentHost = 0;
+    if (MonPorts < 0) MonPorts = 0;
+    if (MonPorts > MaxPortItems) MonPorts = MaxPortItems;
+}
+
+// The host line scan goes by pieces of at most 1023 bytes: a longer line is
+// taken as several, each piece a line of its own. A NUL ends a piece's text.
+void scan_host_lines(std::string_view text) {
     char line[1024];
-    while (std::fgets(line, sizeof line, f)) {
+    while (!text.empty()) {
+        std::size_t n = text.find('\n');
+        n = n == std::string_view::npos ? text.size() : n + 1;
+        if (n > sizeof line - 1) n = sizeof line - 1;
+        std::memcpy(line, text.data(), n);
+        line[n] = '\0';
+        text.remove_prefix(n);
         std::size_t len = std::strlen(line);
         if (len > 0 && line[len - 1] == '\n') line[--len] = '\0';
         if (len > 0 && line[len - 1] == '\r') line[--len] = '\0';
         scan_host_line(line);
     }
-    std::fclose(f);
+}
+
+enum class read_result { read, missing, not_regular, unreadable, too_large };
+
+// Reads the regular file at `path` into file_text. Anything else (a FIFO, a
+// device, a directory) is not opened, or is closed unread when it has taken
+// the file's place since the check; a FIFO never blocks the open.
+read_result read_file_text(const char* path, std::size_t& len, int& error) {
+    len = 0;
+    error = 0;
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        error = errno;
+        return errno == ENOENT ? read_result::missing : read_result::unreadable;
+    }
+    if (!S_ISREG(st.st_mode)) return read_result::not_regular;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return errno == ENOENT ? read_result::missing : read_result::unreadable;
+    }
+    read_result r = read_result::read;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) r = read_result::not_regular;
+    while (r == read_result::read) {
+        if (len == sizeof file_text) {
+            char probe;
+            ssize_t more = read(fd, &probe, 1);
+            if (more < 0 && errno == EINTR) continue;
+            if (more != 0) r = more < 0 ? read_result::unreadable : read_result::too_large;
+            error = more < 0 ? errno : 0;
+            break;
+        }
+        ssize_t n = read(fd, file_text + len, sizeof file_text - len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            r = read_result::unreadable;
+        }
+        if (n <= 0) break;
+        len += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (r != read_result::read) len = 0;
+    return r;
+}
+
+bool write_all(int fd, const char* data, std::size_t len) {
+    while (len > 0) {
+        ssize_t n = write(fd, data, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        data += n;
+        len -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The file that a save replaces: `path` itself, or the file at the end of its
+// chain of symbolic links, so that a link stays a link. Fails on a loop.
+bool resolve_target(const char* path, char (&target)[ConfigPathSize]) {
+    if (std::snprintf(target, sizeof target, "%s", path) >= static_cast<int>(sizeof target))
+        return false;
+    for (int depth = 0; depth < 40; depth++) {
+        struct stat st;
+        if (lstat(target, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        char link[ConfigPathSize];
+        ssize_t n = readlink(target, link, sizeof link - 1);
+        if (n < 0 || static_cast<std::size_t>(n) >= sizeof link - 1) return false;
+        link[n] = '\0';
+        if (link[0] == '/') {
+            if (std::snprintf(target, sizeof target, "%s", link) >= static_cast<int>(sizeof target))
+                return false;
+        } else {
+            // A relative link is relative to the directory of the link.
+            char* slash = std::strrchr(target, '/');
+            std::size_t dir_len = slash ? static_cast<std::size_t>(slash - target) + 1 : 0;
+            if (dir_len + static_cast<std::size_t>(n) >= sizeof target) return false;
+            std::memmove(target + dir_len, link, static_cast<std::size_t>(n) + 1);
+        }
+    }
+    return false;
+}
+
+// Flushes the directory entry of a finished rename to the disk; best effort.
+void sync_directory_of(const char* path) {
+    char dir[ConfigPathSize];
+    const char* slash = std::strrchr(path, '/');
+    if (!slash)
+        std::snprintf(dir, sizeof dir, ".");
+    else if (slash == path)
+        std::snprintf(dir, sizeof dir, "/");
+    else
+        std::snprintf(dir, sizeof dir, "%.*s", static_cast<int>(slash - path), path);
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+bool writable(const char* path) {
+    return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
+}
+
+// Writes `text` over the existing file. Used only where no new file can be
+// made beside it; should the write fail, the old text is put back.
+bool rewrite_in_place(const char* target, std::string_view text, std::string_view old) {
+    int fd = open(target, O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    bool ok = ftruncate(fd, 0) == 0 && write_all(fd, text.data(), text.size()) && fsync(fd) == 0;
+    if (!ok) {
+        int error = errno;
+        if (ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0 &&
+            write_all(fd, old.data(), old.size()))
+            fsync(fd);
+        errno = error;
+    }
+    if (close(fd) != 0 && ok) return false;
+    return ok;
+}
+
+// Replaces the file at `target` by `text`: the text goes to a new file beside
+// it (owner read and write only, or the old file's permission bits and owner),
+// which is renamed over the old file only once it is complete on disk. On
+// failure errno tells why and the old file is as it was.
+bool replace_file(const char* target, std::string_view text, std::string_view old) {
+    // A settings file that its owner made read-only stays as it is.
+    if (access(target, F_OK) == 0 && !writable(target)) return false;
+    char tmp[ConfigPathSize + 16];
+    if (std::snprintf(tmp, sizeof tmp, "%s.tmpXXXXXX", target) >= static_cast<int>(sizeof tmp)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    int fd = mkostemp(tmp, O_CLOEXEC);
+    if (fd < 0) {
+        // A directory that takes no new file, around a file that may be
+        // written: saving in place is better than not saving at all.
+        return (errno == EACCES || errno == EPERM) && writable(target) &&
+               rewrite_in_place(target, text, old);
+    }
+    bool ok = true;
+    struct stat st;
+    if (stat(target, &st) == 0) {
+        ok = fchmod(fd, st.st_mode & 07777) == 0;
+        // Saving someone else's file as root must not hand it over to root.
+        if (ok && (st.st_uid != geteuid() || st.st_gid != getegid()))
+            ok = fchown(fd, st.st_uid, st.st_gid) == 0 || errno == EPERM;
+    }
+    ok = ok && write_all(fd, text.data(), text.size()) && fsync(fd) == 0;
+    int error = errno;
+    ok = close(fd) == 0 && ok;
+    if (ok) {
+        ok = rename(tmp, target) == 0;
+        error = errno;
+    }
+    if (!ok) {
+        unlink(tmp);
+        errno = error;
+        return false;
+    }
+    sync_directory_of(target);
+    return true;
+}
+
+// Keeps `text`, the content of a file that could not be read as a settings
+// file, in a new file next to it whose name says so; stores that name in `copy`.
+bool keep_unreadable_copy(const char* path, std::string_view text,
+                          char (&copy)[ConfigPathSize + 32]) {
+    int out = -1;
+    for (int i = 0; i < 100 && out < 0; ++i) {
+        if (i == 0)
+            std::snprintf(copy, sizeof copy, "%s.unparsable", path);
+        else
+            std::snprintf(copy, sizeof copy, "%s.unparsable.%d", path, i);
+        out = open(copy, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (out < 0 && errno != EEXIST) break;
+    }
+    if (out < 0) return false;
+    bool ok = write_all(out, text.data(), text.size()) && fsync(out) == 0;
+    ok = close(out) == 0 && ok;
+    if (!ok) unlink(copy); // no half copy is left behind
+    return ok;
+}
+
+// The text that a save writes, built in a fixed buffer.
+struct text_out {
+    char* buf;
+    std::size_t size, len;
+    bool overflow;
+    void put(std::string_view s) {
+        if (s.size() > size - len) {
+            overflow = true;
+            return;
+        }
+        std::memcpy(buf + len, s.data(), s.size());
+        len += s.size();
+    }
+    void put_key(const setting& k, std::string_view end) {
+        put(k.key);
+        put("=");
+        put(k.value);
+        put(end);
+    }
+};
+
+// Writes a save's text into `out`: the configured `text` in which every line
+// of a key in `keys` in the group "Session 1" now holds its new value (with its
+// own line end), and the keys the group lacks follow its last key line (or
+// its header), in the order given; without the group, it is added at the end.
+// Every other line is copied as it stands.
+bool merge(std::string_view text, std::span<const setting> keys, std::span<char> out,
+           std::size_t& len) {
+    // Where the missing keys go: after the last key line or header of the
+    // last "Session 1" group; and which keys the group holds.
+    bool present[32] = {};
+    if (keys.size() > std::size(present)) return false;
+    std::size_t anchor = std::string_view::npos;
+    std::string_view anchor_end = "\n";
+    bool in_session = false;
+    for (std::string_view rest = text; !rest.empty();) {
+        text_line l = next_line(rest);
+        parsed_line p = parse_line(l.text);
+        std::size_t after = text.size() - rest.size();
+        if (p.kind == line_kind::group) in_session = p.name == SessionGroup;
+        if (in_session && (p.kind == line_kind::group || p.kind == line_kind::key)) {
+            anchor = after;
+            if (!l.end.empty() && l.end.back() == '\n') anchor_end = l.end;
+        }
+        if (in_session && p.kind == line_kind::key)
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                if (p.name == keys[i].key) present[i] = true;
+    }
+
+    text_out o{out.data(), out.size(), 0, false};
+    auto put_missing = [&](std::string_view end) {
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (!present[i]) o.put_key(keys[i], end);
+    };
+    in_session = false;
+    for (std::string_view rest = text; !rest.empty();) {
+        text_line l = next_line(rest);
+        parsed_line p = parse_line(l.text);
+        if (p.kind == line_kind::group) in_session = p.name == SessionGroup;
+        const setting* k = nullptr;
+        if (in_session && p.kind == line_kind::key)
+            for (const setting& s : keys)
+                if (p.name == s.key) k = &s;
+        if (k)
+            o.put_key(*k, l.end);
+        else {
+            o.put(l.text);
+            o.put(l.end);
+        }
+        if (text.size() - rest.size() == anchor) {
+            // The file's last line had no line end.
+            if (l.end.empty() || l.end.back() != '\n') o.put("\n");
+            put_missing(anchor_end);
+        }
+    }
+    if (anchor == std::string_view::npos) {
+        // A new group, set off from the one before by an empty line.
+        if (o.len > 0 && o.buf[o.len - 1] != '\n') o.put("\n");
+        if (o.len > 0 && !(o.len >= 2 && o.buf[o.len - 2] == '\n')) o.put("\n");
+        o.put("[");
+        o.put(SessionGroup);
+        o.put("]\n");
+        put_missing("\n");
+    }
+    len = o.len;
+    return !o.overflow;
+}
+
+// Writes `value` as the key-file writer has always escaped text: a backslash
+// doubled, the blanks and tabs that lead the value as \s and \t, and tabs,
+// line feeds and carriage returns as \t, \n and \r.
+void escape_value(const char* value, char* out, std::size_t size) {
+    std::size_t n = 0;
+    bool leading = true;
+    for (const char* s = value; *s; ++s) {
+        char pair = 0;
+        switch (*s) {
+        case '\\': pair = '\\'; break;
+        case '\n': pair = 'n'; break;
+        case '\r': pair = 'r'; break;
+        case '\t': pair = 't'; break;
+        case ' ': pair = leading ? 's' : 0; break;
+        default: break;
+        }
+        if (*s != ' ' && *s != '\t') leading = false;
+        if (n + (pair ? 2 : 1) >= size) break;
+        if (pair) {
+            out[n++] = '\\';
+            out[n++] = pair;
+        } else
+            out[n++] = *s;
+    }
+    out[n] = '\0';
+}
+
+// Saves `keys` into the settings file. Returns false with the reason in
+// `failure` when the file is left as it was.
+bool save_settings(std::span<const setting> keys, std::size_t& len,
+                   char (&failure)[SaveFailureSize]) {
+    char path[ConfigPathSize], target[ConfigPathSize];
+    config_path(path);
+    if (!resolve_target(path, target)) {
+        std::snprintf(failure, sizeof failure, "%s: its symbolic links cannot be followed", path);
+        return false;
+    }
+    std::size_t old_len = 0;
+    int error = 0;
+    switch (read_file_text(target, old_len, error)) {
+    case read_result::read:
+    case read_result::missing: break;
+    case read_result::not_regular:
+        std::snprintf(failure, sizeof failure, "%s is not a regular file", target);
+        return false;
+    case read_result::unreadable:
+        std::snprintf(failure, sizeof failure, "%s cannot be read (%s)", target,
+                      std::strerror(error));
+        return false;
+    case read_result::too_large:
+        std::snprintf(failure, sizeof failure, "%s is larger than %zu bytes", target,
+                      sizeof file_text);
+        return false;
+    }
+    std::string_view old(file_text, old_len);
+    if (int bad = settings_bad_line(old)) {
+        char copy[ConfigPathSize + 32];
+        if (!keep_unreadable_copy(target, old, copy)) {
+            std::snprintf(failure, sizeof failure,
+                          "%s could not be read as a settings file (line %d) and no copy of it "
+                          "could be made",
+                          target, bad);
+            return false;
+        }
+        std::fprintf(stderr,
+                     "ZAVDorlink: %s could not be read as a settings file (line %d); its old "
+                     "content is kept in %s\n",
+                     target, bad, copy);
+    }
+    if (!merge(old, keys, saved_text, len)) {
+        std::snprintf(failure, sizeof failure, "the settings would be larger than %zu bytes",
+                      sizeof saved_text);
+        return false;
+    }
+    if (!replace_file(target, std::string_view(saved_text, len), old)) {
+        std::snprintf(failure, sizeof failure, "%s: %s", target, std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// The keys of the exit-time save, in the order in which missing ones are added.
+struct exit_keys {
+    char numbers[10][16];
+    char position[64];
+    setting keys[12];
+};
+
+void make_exit_keys(exit_keys& e) {
+    const struct {
+        const char* key;
+        std::int32_t value;
+    } ints[] = {{"MTX", mtxparam},        {"MCOM", MCOM},         {"MonNODES", MonNODES},
+                {"ChatMode", ChatMode},   {"Bells", Bells},       {"CurrentHost", CurrentHost},
+                {"MONColour", MONColour}, {"MonPorts", MonPorts}, {"PortMask", PortMask},
+                {"MUIONLY", muionly}};
+    static_assert(std::size(ints) == std::size(exit_keys{}.numbers));
+    for (std::size_t i = 0; i < std::size(ints); ++i) {
+        std::snprintf(e.numbers[i], sizeof e.numbers[i], "%d", ints[i].value);
+        e.keys[i] = {ints[i].key, e.numbers[i]};
+    }
+    std::snprintf(e.position, sizeof e.position, "%d,%d,%d,%d", PosX, PosY, width, height);
+    e.keys[10] = {"Position", e.position};
+    e.keys[11] = {"Scrollwin", "0,0"};
+}
+
+// The keys of host `index`'s save, its values escaped.
+struct host_keys {
+    char names[4][16];
+    char values[4][HostSize * 2 + 1];
+    setting keys[4];
+};
+
+void make_host_keys(int index, host_keys& h) {
+    const struct {
+        const char* prefix;
+        const char* value;
+    } fields[] = {{"Host", Host[index]},
+                  {"Port", Port[index]},
+                  {"User", UserName[index]},
+                  {"Pass", Password[index]}};
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(h.names[i], sizeof h.names[i], "%s%d", fields[i].prefix, index + 1);
+        escape_value(fields[i].value, h.values[i], sizeof h.values[i]);
+        h.keys[i] = {h.names[i], h.values[i]};
+    }
 }
 
 } // namespace
+
+int settings_bad_line(std::string_view text) {
+    bool in_group = false;
+    int number = 0;
+    while (!text.empty()) {
+        ++number;
+        parsed_line p = parse_line(next_line(text).text);
+        if (p.kind == line_kind::bad || (p.kind == line_kind::key && !in_group)) return number;
+        if (p.kind == line_kind::group) in_group = true;
+    }
+    return 0;
+}
+
+void read_settings_text(std::string_view text) {
+    // A file that cannot be read as a settings file gives no keys; its host
+    // lines still count, as the host line scan ignores the file's syntax.
+    std::string_view keys = settings_bad_line(text) ? std::string_view() : text;
+    geometry g{gx, gy, width, height};
+    read_position(keys, g);
+    gx = g.x;
+    gy = g.y;
+    width = g.width;
+    height = g.height;
+    read_integer_keys(keys);
+    scan_host_lines(text);
+}
+
+bool format_exit_save(std::string_view text, std::span<char> out, std::size_t& len) {
+    exit_keys e;
+    make_exit_keys(e);
+    return merge(text, e.keys, out, len);
+}
+
+bool format_host_save(std::string_view text, int index, std::span<char> out, std::size_t& len) {
+    if (index < 0 || index >= HostCount) return false;
+    host_keys h;
+    make_host_keys(index, h);
+    return merge(text, h.keys, out, len);
+}
 
 void copy_field(char* field, int size, const char* value) {
     auto text = std::span(reinterpret_cast<const unsigned char*>(value), std::strlen(value));
@@ -248,100 +747,58 @@ void scan_host_line(const char* line) {
         copy_field(Password[i], PasswordSize, value);
 }
 
+
 void ReadConfig() {
     char path[ConfigPathSize];
     config_path(path);
-    GKeyFile* keys = g_key_file_new();
-    char why[512];
-    load_settings(keys, path, why);
-
-    gchar* position = g_key_file_get_string(keys, SessionGroup, "Position", nullptr);
-    if (position) scan_position(position);
-    g_print("%s %d %d %d %d\n", position ? position : "(none)", gx, gy, width, height);
-    g_free(position);
-
-    PortMask = read_integer(keys, "PortMask");
-    Bells = read_integer(keys, "Bells");
-    MCOM = read_integer(keys, "MCOM");
-    MONColour = read_integer(keys, "MONColour");
-    MonNODES = read_integer(keys, "MonNODES");
-    MonPorts = read_integer(keys, "MonPorts");
-    ChatMode = read_integer(keys, "ChatMode");
-    CurrentHost = read_integer(keys, "CurrentHost");
-    mtxparam = read_integer(keys, "MTX");
-    muionly = read_integer(keys, "MUIONLY");
-    g_key_file_free(keys);
-
-    // Out-of-range values from the file must not index outside the tables.
-    if (CurrentHost < 0 || CurrentHost >= HostCount) CurrentHost = 0;
-    if (MonPorts < 0) MonPorts = 0;
-    if (MonPorts > MaxPortItems) MonPorts = MaxPortItems;
-
-    scan_host_lines(path);
+    std::size_t len = 0;
+    int error = 0;
+    read_result r = read_file_text(path, len, error);
+    if (r == read_result::not_regular)
+        std::fprintf(stderr, "ZAVDorlink: %s is not a regular file; it is not read and not written\n",
+                     path);
+    else if (r == read_result::too_large)
+        std::fprintf(stderr, "ZAVDorlink: %s is larger than %zu bytes; it is not read\n", path,
+                     sizeof file_text);
+    read_settings_text(std::string_view(file_text, len));
 }
 
-void SaveConfig() {
-    char path[ConfigPathSize];
-    config_path(path);
-    GKeyFile* keys = g_key_file_new();
-    char why[512];
-    load_result loaded = load_settings(keys, path, why);
-
+bool SaveConfig() {
     g_print("%d %d\n", width, height);
-    const struct {
-        const char* key;
-        std::int32_t value;
-    } ints[] = {{"MTX", mtxparam},        {"MCOM", MCOM},         {"MonNODES", MonNODES},
-                {"ChatMode", ChatMode},   {"Bells", Bells},       {"CurrentHost", CurrentHost},
-                {"MONColour", MONColour}, {"MonPorts", MonPorts}, {"PortMask", PortMask},
-                {"MUIONLY", muionly}};
-    for (const auto& k : ints) g_key_file_set_integer(keys, SessionGroup, k.key, k.value);
-    char text[64];
-    std::snprintf(text, sizeof text, "%d,%d,%d,%d", PosX, PosY, width, height);
-    g_key_file_set_string(keys, SessionGroup, "Position", text);
-    std::snprintf(text, sizeof text, "%d,%d", 0, 0);
-    g_key_file_set_string(keys, SessionGroup, "Scrollwin", text);
-
-    write_settings(keys, path, loaded, why);
-    g_key_file_free(keys);
+    exit_keys e;
+    make_exit_keys(e);
+    char failure[SaveFailureSize];
+    std::size_t len = 0;
+    if (save_settings(e.keys, len, failure)) return true;
+    std::fprintf(stderr, "ZAVDorlink: the settings are not saved: %s; the file is left as it was\n",
+                 failure);
+    return false;
 }
 
-void SaveHost(int index) {
-    if (index < 0 || index >= HostCount) return;
-    char path[ConfigPathSize];
-    config_path(path);
-    GKeyFile* keys = g_key_file_new();
-    char why[512];
-    load_result loaded = load_settings(keys, path, why);
+bool SaveHost(int index, char (&failure)[SaveFailureSize]) {
+    failure[0] = '\0';
+    if (index < 0 || index >= HostCount) return true;
+    host_keys h;
+    make_host_keys(index, h);
+    std::size_t len = 0;
+    if (!save_settings(h.keys, len, failure)) return false;
 
-    const struct {
-        const char* prefix;
-        const char* value;
-    } fields[] = {{"Host", Host[index]},
-                  {"Port", Port[index]},
-                  {"User", UserName[index]},
-                  {"Pass", Password[index]}};
-    for (const auto& f : fields) {
-        char key[16];
-        std::snprintf(key, sizeof key, "%s%d", f.prefix, index + 1);
-        g_key_file_set_string(keys, SessionGroup, key, f.value);
-    }
-    write_settings(keys, path, loaded, why);
-    g_key_file_free(keys);
+    // Only the host fields are read again, from the text just written. The
+    // flags, the port items' count, the selected host and the window's
+    // geometry stay as the user has them now: the menu's ticks and port items
+    // were built from them, and the next toggle, "Add Port" and the exit-time
+    // save go by them. The start-up line is printed again from the file.
+    std::string_view text(saved_text, len);
+    geometry g{gx, gy, width, height};
+    read_position(settings_bad_line(text) ? std::string_view() : text, g);
+    scan_host_lines(text);
+    return true;
+}
 
-    // The re-read takes the host fields from the file. The flags, the port
-    // items' count, the selected host and the window's size stay as the user
-    // has them now: the menu's ticks and port items were built from them, and
-    // the next toggle, "Add Port" and the exit-time save go by them.
-    std::int32_t* kept[] = {&PortMask, &mtxparam, &MCOM,     &MonNODES, &MONColour,
-                            &muionly,  &MonPorts, &ChatMode, &Bells,    &CurrentHost};
-    std::int32_t values[std::size(kept)];
-    for (std::size_t i = 0; i < std::size(kept); ++i) values[i] = *kept[i];
-    int kept_gx = gx, kept_gy = gy, kept_width = width, kept_height = height;
-    ReadConfig();
-    for (std::size_t i = 0; i < std::size(kept); ++i) *kept[i] = values[i];
-    gx = kept_gx;
-    gy = kept_gy;
-    width = kept_width;
-    height = kept_height;
+void settings_reset() {
+    for (int i = 0; i < HostCount; ++i)
+        Host[i][0] = Port[i][0] = UserName[i][0] = Password[i][0] = '\0';
+    PortMask = mtxparam = MCOM = MonNODES = MONColour = muionly = 0;
+    MonPorts = ChatMode = Bells = CurrentHost = 0;
+    gx = gy = PosX = PosY = width = height = 0;
 }

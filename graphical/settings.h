@@ -3,7 +3,10 @@
 // "[Session 1]", read at start and saved when the program ends.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 inline constexpr int HostCount = 4;
 inline constexpr int HostSize = 100;
@@ -31,16 +34,53 @@ extern std::int32_t Bells;
 // The selected host, 0 to 3.
 extern std::int32_t CurrentHost;
 
-// Reads the settings file: the integer keys and "Position" through the
-// key-file reader, the host fields through a line scan of their own.
+// The window's geometry. Its position from the settings, used once at start-up:
+extern int gx, gy;
+// its position as the last configure event gave it, saved at exit:
+extern int PosX, PosY;
+// and its size: from the settings at start-up, the real size once the user
+// closes the window.
+extern int width, height;
+
+// Reads the settings file: the integer keys and "Position" of "Session 1",
+// and the host fields through a line scan of their own. A file that is not a
+// regular file (a FIFO, a device, a directory) is not opened and counts as no
+// file; one line on standard error says so.
 void ReadConfig();
 // Saves the integer keys, "Position" and "Scrollwin" when the program ends;
-// every other group and key of the file stays.
-void SaveConfig();
+// every other line of the file stays as it is. A save that fails leaves the
+// file as it was and says so in one line on standard error; returns whether
+// it saved.
+bool SaveConfig();
 // Saves the four fields of host `index` as Host/Port/User/Pass with its number
-// and reads the settings again (the host dialog's OK), keeping the integer
-// settings and the window's position and size that are in memory.
-void SaveHost(int index);
+// and reads the host fields again (the host dialog's OK); the integer settings
+// and the window's geometry stay as they are in memory. A save that fails
+// leaves the file as it was, returns false and tells why in `failure`.
+inline constexpr int SaveFailureSize = 2 * ConfigPathSize + 256;
+[[nodiscard]] bool SaveHost(int index, char (&failure)[SaveFailureSize]);
+// Back to the state at start: empty hosts, every integer and the geometry 0.
+void settings_reset();
+
+// The largest settings file that is read and kept.
+inline constexpr std::size_t SettingsFileMax = 1024 * 1024;
+
+// One key of "Session 1" that a save sets, its value as the file holds it.
+struct setting {
+    const char* key;
+    const char* value;
+};
+
+// The number of the first line of a settings file's text that is neither a
+// group header, a key line nor a comment, or a key line before the first
+// group; 0 when there is none.
+[[nodiscard]] int settings_bad_line(std::string_view text);
+// Takes the settings from the text of a settings file, as ReadConfig does.
+void read_settings_text(std::string_view text);
+// The text that the exit-time save and the host dialog's save for host
+// `index` make of a settings file's `text`; false when it does not fit `out`.
+[[nodiscard]] bool format_exit_save(std::string_view text, std::span<char> out, std::size_t& len);
+[[nodiscard]] bool format_host_save(std::string_view text, int index, std::span<char> out,
+                                    std::size_t& len);
 
 // Forms the settings file's path: $HOME/.ZAVDorlink.ini, or the home directory
 // of the password database when HOME is not set.

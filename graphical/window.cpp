@@ -16,10 +16,6 @@ GtkWidget* view2;
 GtkTextBuffer* text2;
 GtkWidget* entry;
 
-int gx, gy;
-int PosX, PosY;
-int width, height;
-
 namespace {
 
 // One pane: a scrolled window holding a text view that cannot be edited.
@@ -164,4 +160,9 @@ int zav_main(int argc, char** argv, const char* icon_path) {
 
     SaveConfig();
     return 0;
+}
+
+void window_reset() {
+    window = view = view2 = entry = nullptr;
+    text = text2 = nullptr;
 }

@@ -1,4 +1,5 @@
-// The main window: its widgets, its geometry, the scroll timer and start-up.
+// The main window: its widgets, its geometry tracking, the scroll timer and start-up.
+// The geometry itself is kept with the settings (settings.h).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -9,13 +10,6 @@ extern GtkTextBuffer* text;
 extern GtkWidget* view2; // the output pane (lower)
 extern GtkTextBuffer* text2;
 extern GtkWidget* entry;
-
-// Window position from the settings, used once at start-up.
-extern int gx, gy;
-// The window's position as its last configure event gave it; saved at exit.
-extern int PosX, PosY;
-// Window size: from the settings at start-up, the real size once the user closes the window.
-extern int width, height;
 
 GtkWidget* create_monitor();
 GtkWidget* create_output();
@@ -31,3 +25,7 @@ int entry_limit_for_width(int saved_width);
 // Starts the program: builds the window with the icon at `icon_path`, runs the
 // main loop and saves the settings when the window has been closed.
 int zav_main(int argc, char** argv, const char* icon_path);
+
+// Back to the state at start: no window, panes or entry (the widgets are not
+// destroyed here).
+void window_reset();

@@ -3,6 +3,7 @@
 // entry's echo.
 #include "connection.h"
 #include "entry.h"
+#include "graphical_state.h"
 #include "panes.h"
 #include "settings.h"
 #include "window.h"
@@ -46,9 +47,10 @@ bool run_until(F done, std::chrono::milliseconds limit = 10s) {
 }
 
 // The two panes in a window, as the program builds them.
-class Panes : public ::testing::Test {
+class Panes : public GraphicalState {
   protected:
     void SetUp() override {
+        GraphicalState::SetUp();
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         GtkWidget* paned = gtk_vpaned_new();
         gtk_container_add(GTK_CONTAINER(window), paned);

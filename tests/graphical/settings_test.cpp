@@ -1,29 +1,41 @@
 // Reading and saving the settings file: the host line scan, the integer keys,
 // the key-file round trips with the terminal client's file, and files that the
 // key-file reader cannot read.
+#include "graphical_state.h"
 #include "settings.h"
-#include "window.h"
 #include "xvfb.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <string>
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-class Settings : public ::testing::Test {
+class Settings : public GraphicalState {
   protected:
     void SetUp() override {
+        GraphicalState::SetUp();
         ASSERT_FALSE(home.path().empty());
         setenv("HOME", home.path().c_str(), 1);
     }
     std::string ini() const { return home.file(".ZAVDorlink.ini"); }
     void write_ini(std::string_view content) const { ASSERT_TRUE(write_file(ini(), content)); }
     std::string read_ini() const { return read_file(ini()); }
+    // The host dialog's save: "" when saved, else why not.
+    static std::string save_host(int index) {
+        char failure[SaveFailureSize];
+        return SaveHost(index, failure) ? "" : failure;
+    }
     temp_dir home;
 };
 
@@ -46,9 +58,11 @@ const char* terminal_client_file = "# my node list\n"
                                    "Password=pw1\n"
                                    "Path=Home node\n";
 
+using HostLineScan = GraphicalState;
+
 } // namespace
 
-TEST(HostLineScan, TakesHostLinesOneToFourAnywhere) {
+TEST_F(HostLineScan, TakesHostLinesOneToFourAnywhere) {
     struct Case {
         const char* name;
         const char* line;
@@ -88,7 +102,7 @@ TEST(HostLineScan, TakesHostLinesOneToFourAnywhere) {
     }
 }
 
-TEST(HostLineScan, OverlongValuesAreCutToTheirField) {
+TEST_F(HostLineScan, OverlongValuesAreCutToTheirField) {
     scan_host_line(("Host1=" + std::string(150, 'h')).c_str());
     scan_host_line("Port1=12345678901234");
     scan_host_line(("User1=" + std::string(100, 'u')).c_str());
@@ -200,7 +214,7 @@ TEST_F(Settings, NoFileGivesZerosAndEmptyHosts) {
     EXPECT_FALSE(file_exists(ini())); // reading creates nothing
 }
 
-TEST_F(Settings, ExitSaveKeepsTheTerminalClientsGroupsAndAddsItsOwnKeys) {
+TEST_F(Settings, ExitSaveKeepsTheTerminalClientsGroupsAndCommentsAndAddsItsOwnKeys) {
     write_ini(terminal_client_file);
     ReadConfig();
     Bells = 1;
@@ -212,7 +226,8 @@ TEST_F(Settings, ExitSaveKeepsTheTerminalClientsGroupsAndAddsItsOwnKeys) {
     testing::internal::CaptureStdout();
     SaveConfig();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "650 400\n");
-    EXPECT_EQ(read_ini(), "[Session 1]\n"
+    EXPECT_EQ(read_ini(), "# my node list\n"
+                          "[Session 1]\n"
                           "MTX=1\n"
                           "MCOM=1\n"
                           "MonNODES=0\n"
@@ -266,7 +281,7 @@ TEST_F(Settings, HostDialogSaveCreatesTheFileWithTheFourKeysOfThatHost) {
     std::strcpy(Port[1], "8011");
     std::strcpy(UserName[1], "g8abc");
     std::strcpy(Password[1], "pw");
-    SaveHost(1);
+    EXPECT_EQ(save_host(1), "");
     EXPECT_EQ(read_ini(), "[Session 1]\nHost2=node.example\nPort2=8011\nUser2=g8abc\nPass2=pw\n");
     EXPECT_EQ(file_mode(ini()), 0600);
     EXPECT_STREQ(Host[1], "node.example");
@@ -274,10 +289,10 @@ TEST_F(Settings, HostDialogSaveCreatesTheFileWithTheFourKeysOfThatHost) {
 
 TEST_F(Settings, BackslashInAPasswordDoesNotDoubleWithEverySave) {
     std::strcpy(Password[0], "a\\b");
-    SaveHost(0);
+    EXPECT_EQ(save_host(0), "");
     EXPECT_NE(read_ini().find("Pass1=a\\\\b\n"), std::string::npos);
     EXPECT_STREQ(Password[0], "a\\b");
-    SaveHost(0);
+    EXPECT_EQ(save_host(0), "");
     EXPECT_NE(read_ini().find("Pass1=a\\\\b\n"), std::string::npos);
     EXPECT_STREQ(Password[0], "a\\b");
 }
@@ -299,7 +314,7 @@ TEST_F(Settings, HostDialogSaveKeepsTheSettingsInMemoryAndReadsTheHostsAgain) {
     copy_field(Host[0], HostSize, "one.example");
     std::strcpy(Host[1], "not saved"); // another host's field comes from the file again
     testing::internal::CaptureStdout();
-    SaveHost(0);
+    EXPECT_EQ(save_host(0), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "10,20,650,400 10 20 650 400\n");
     EXPECT_EQ(mtxparam, 1);
     EXPECT_EQ(MCOM, 1);
@@ -336,7 +351,7 @@ TEST_F(Settings, FileTheReaderCannotParseIsKeptAsACopyBeforeSaving) {
     // Broken again: an earlier copy is never overwritten.
     write_ini(old + "again\n");
     testing::internal::CaptureStderr();
-    SaveHost(0);
+    EXPECT_EQ(save_host(0), "");
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_file(ini() + ".unparsable"), old);
     EXPECT_EQ(read_file(ini() + ".unparsable.1"), old + "again\n");
@@ -378,4 +393,369 @@ TEST_F(Settings, WithoutHomeTheHomeDirectoryOfThePasswordDatabaseIsUsed) {
     const passwd* pw = getpwuid(getuid());
     ASSERT_NE(pw, nullptr);
     EXPECT_EQ(std::string(path), std::string(pw->pw_dir) + "/.ZAVDorlink.ini");
+}
+
+// A file as the terminal client keeps it, with values that lead with blanks and
+// tabs (which a key-file reader strips), a CR LF line, a comment, an odd line
+// and a group of its own; and the same file after ZAVDorlink's exit save,
+// where only the graphical client's own keys have changed or been added.
+const char* dorlink_file_with_blanks = "; written by hand\n"
+                                       "[Session 1]\n"
+                                       "MTX=1\n"
+                                       "PortName2=  two blanks\n"
+                                       "PortName3=\tVHF\t\n"
+                                       "MonPorts=8\r\n"
+                                       "\n"
+                                       "[Host1]\n"
+                                       "Host= node.example\n"
+                                       "Port=8011\n"
+                                       "UserName=N0CALL\n"
+                                       "Password= s3cret\n"
+                                       "Path=\t\tTabbed name \n"
+                                       "[Notes]\n"
+                                       "  Say = a\\sb \\\\ c\n";
+const char* dorlink_file_after_exit_save = "; written by hand\n"
+                                           "[Session 1]\n"
+                                           "MTX=0\n"
+                                           "PortName2=  two blanks\n"
+                                           "PortName3=\tVHF\t\n"
+                                           "MonPorts=3\r\n"
+                                           "MCOM=0\r\n"
+                                           "MonNODES=0\r\n"
+                                           "ChatMode=1\r\n"
+                                           "Bells=1\r\n"
+                                           "CurrentHost=2\r\n"
+                                           "MONColour=0\r\n"
+                                           "PortMask=-2\r\n"
+                                           "MUIONLY=0\r\n"
+                                           "Position=-5,7,650,400\r\n"
+                                           "Scrollwin=0,0\r\n"
+                                           "\n"
+                                           "[Host1]\n"
+                                           "Host= node.example\n"
+                                           "Port=8011\n"
+                                           "UserName=N0CALL\n"
+                                           "Password= s3cret\n"
+                                           "Path=\t\tTabbed name \n"
+                                           "[Notes]\n"
+                                           "  Say = a\\sb \\\\ c\n";
+
+TEST_F(Settings, LeadingBlanksOfTheTerminalClientsPasswordSurviveTheExitSave) {
+    write_ini(dorlink_file_with_blanks);
+    ReadConfig();
+    EXPECT_EQ(mtxparam, 1);
+    EXPECT_EQ(MonPorts, 8);
+    mtxparam = 0;
+    MonPorts = 3;
+    ChatMode = Bells = 1;
+    CurrentHost = 2;
+    PortMask = -2;
+    PosX = -5;
+    PosY = 7;
+    width = 650;
+    height = 400;
+    EXPECT_TRUE(SaveConfig());
+    EXPECT_EQ(read_ini(), dorlink_file_after_exit_save);
+    // Started and closed again without a change: the same bytes.
+    settings_reset();
+    ReadConfig();
+    PosX = gx; // where the window is placed at start
+    PosY = gy;
+    EXPECT_TRUE(SaveConfig());
+    EXPECT_EQ(read_ini(), dorlink_file_after_exit_save);
+}
+
+TEST_F(Settings, OwnValuesRoundTripExactly) {
+    struct Case {
+        const char* name;
+        const char* host;
+        const char* port;
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"plain", "node.example", "8011", "N0CALL", "pw"},
+        {"leading blanks and tabs", "  node", " 23", "\tN0CALL", " s3cret"},
+        {"blanks and tabs inside and after", "a b\tc ", "telnet", "x\t", "p w "},
+        {"backslashes and escapes as text", "\\\\", "\\s", "\\n\\t", "a\\b\\"},
+        {"empty", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_ini(dorlink_file_with_blanks);
+        settings_reset();
+        copy_field(Host[3], HostSize, c.host);
+        copy_field(Port[3], PortSize, c.port);
+        copy_field(UserName[3], UserNameSize, c.user);
+        copy_field(Password[3], PasswordSize, c.password);
+        EXPECT_EQ(save_host(3), "");
+        mtxparam = MCOM = MonNODES = MONColour = muionly = 1;
+        PortMask = INT32_MIN;
+        MonPorts = 32;
+        ChatMode = -7;
+        Bells = INT32_MAX;
+        CurrentHost = 3;
+        PosX = -32768;
+        PosY = 32767;
+        width = 1;
+        height = 0;
+        EXPECT_TRUE(SaveConfig());
+        settings_reset();
+        ReadConfig();
+        EXPECT_STREQ(Host[3], c.host);
+        EXPECT_STREQ(Port[3], c.port);
+        EXPECT_STREQ(UserName[3], c.user);
+        EXPECT_STREQ(Password[3], c.password);
+        EXPECT_EQ(mtxparam + MCOM + MonNODES + MONColour + muionly, 5);
+        EXPECT_EQ(PortMask, INT32_MIN);
+        EXPECT_EQ(MonPorts, 32);
+        EXPECT_EQ(ChatMode, -7);
+        EXPECT_EQ(Bells, INT32_MAX);
+        EXPECT_EQ(CurrentHost, 3);
+        EXPECT_EQ(gx, -32768);
+        EXPECT_EQ(gy, 32767);
+        EXPECT_EQ(width, 1);
+        EXPECT_EQ(height, 0);
+        // The terminal client's lines are still as it wrote them.
+        std::string saved = read_ini();
+        EXPECT_NE(saved.find("[Host1]\nHost= node.example\nPort=8011\nUserName=N0CALL\n"
+                             "Password= s3cret\nPath=\t\tTabbed name \n[Notes]\n  Say = a\\sb "
+                             "\\\\ c\n"),
+                  std::string::npos)
+            << saved;
+    }
+}
+
+TEST_F(Settings, KeysAreFoundAsTheKeyFileReaderFoundThem) {
+    struct Case {
+        const char* file;
+        int mtx;
+    } cases[] = {
+        {"[Session 1]\nMTX=1\n", 1},
+        {"[Session 1]\nMTX = 2\n", 2},
+        {"[Session 1]\n  MTX=3 \n", 3},
+        {"[Session 1] \r\nMTX=\t4\r\n", 4},
+        {"[Session 1]\nMTX=5\nMTX=6\n", 6},
+        {"[Session 1]\nMTX=7\n[Other]\nMTX=8\n[Session 1]\nMCOM=1\n", 7},
+        {"[Session 1]\nMTX=+9\n", 9},
+        {"[Session 1]\nMTX=0x5\n", 0},
+        {"[Session 1]\nMTX=99999999999\n", 0},
+        {"[Session 1]\nMTX=-2147483648\n", INT32_MIN},
+        {"[Session 10]\nMTX=1\n", 0},
+        {"[Session 1]\nMTX=5", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        write_ini(c.file);
+        ReadConfig();
+        EXPECT_EQ(mtxparam, c.mtx);
+    }
+}
+
+TEST_F(Settings, SaveRewritesEveryLineOfItsKeysAndAddsTheMissingOnesToTheLastSessionGroup) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* saved;
+    } cases[] = {
+        {"duplicates all get the value", "[Session 1]\nHost1=a\n[X]\nk=v\n[Session 1]\n Host1 = b\n",
+         "[Session 1]\nHost1=n\n[X]\nk=v\n[Session 1]\nHost1=n\nPort1=\nUser1=\nPass1=\n"},
+        {"after the last key, not before the comments of the next group",
+         "[Session 1]\nMTX=1\n\n# the hosts\n[Host1]\n",
+         "[Session 1]\nMTX=1\nHost1=n\nPort1=\nUser1=\nPass1=\n\n# the hosts\n[Host1]\n"},
+        {"a last line without a line end", "[Session 1]",
+         "[Session 1]\nHost1=n\nPort1=\nUser1=\nPass1=\n"},
+        {"no such group", "[Host1]\nHost=x",
+         "[Host1]\nHost=x\n\n[Session 1]\nHost1=n\nPort1=\nUser1=\nPass1=\n"},
+        {"other groups' keys of the same name stay", "[Other]\nHost1=old\n",
+         "[Other]\nHost1=old\n\n[Session 1]\nHost1=n\nPort1=\nUser1=\nPass1=\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings_reset();
+        std::strcpy(Host[0], "n");
+        char out[4096];
+        std::size_t len = 0;
+        ASSERT_TRUE(format_host_save(c.file, 0, out, len));
+        EXPECT_EQ(std::string(out, len), c.saved);
+    }
+}
+
+// The save's target, for the cases that make it something else.
+struct saved_over {
+    std::string bytes;
+    int mode;
+};
+
+TEST_F(Settings, SaveReplacesTheFileKeepingItsModeAndALinkStaysALink) {
+    write_ini("[Session 1]\nMTX=1\n");
+    ASSERT_EQ(chmod(ini().c_str(), 0640), 0);
+    EXPECT_TRUE(SaveConfig());
+    EXPECT_EQ(file_mode(ini()), 0640);
+
+    // A settings file that is a link to a file elsewhere: the link stays and
+    // the file it names gets the new text.
+    std::string real = home.file("real.ini");
+    ASSERT_TRUE(write_file(real, "[Session 1]\nMTX=1\n"));
+    ASSERT_EQ(chmod(real.c_str(), 0604), 0);
+    ASSERT_EQ(unlink(ini().c_str()), 0);
+    ASSERT_EQ(symlink("real.ini", ini().c_str()), 0);
+    std::strcpy(Host[0], "linked");
+    EXPECT_EQ(save_host(0), "");
+    struct stat st;
+    ASSERT_EQ(lstat(ini().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(real), "[Session 1]\nMTX=1\nHost1=linked\nPort1=\nUser1=\nPass1=\n");
+    EXPECT_EQ(file_mode(real), 0604);
+}
+
+// Lowers the largest file this process may write for as long as it lives, so
+// that writing the new settings file fails part way.
+class file_size_limit {
+  public:
+    explicit file_size_limit(rlim_t bytes) {
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit small = old_;
+        small.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~file_size_limit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+TEST_F(Settings, FailedWriteLeavesTheOldFileWholeAndIsReported) {
+    const std::string old = dorlink_file_with_blanks;
+    write_ini(old);
+    ReadConfig();
+    std::string err, host_failure;
+    bool exit_saved;
+    {
+        // Room for the captured message, not for the new settings file.
+        file_size_limit limit(200);
+        ASSERT_TRUE(limit.ok());
+        testing::internal::CaptureStderr();
+        exit_saved = SaveConfig();
+        err = testing::internal::GetCapturedStderr();
+        host_failure = save_host(0);
+    }
+    EXPECT_FALSE(exit_saved);
+    EXPECT_EQ(read_ini(), old);
+    EXPECT_NE(err.find("ZAVDorlink: the settings are not saved: " + ini() + ": File too large; "
+                       "the file is left as it was\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(host_failure, ini() + ": File too large");
+    EXPECT_EQ(read_ini(), old);
+    // No half-written new file is left beside it.
+    EXPECT_EQ(std::system(("test -z \"$(ls -A '" + home.path() + "' | grep -v '^.ZAVDorlink.ini$')\"")
+                              .c_str()),
+              0);
+}
+
+TEST_F(Settings, SaveOnAFullFileSystemLeavesTheOldFileWhole) {
+    std::string dir = home.file("small");
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    if (mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    setenv("HOME", dir.c_str(), 1);
+    std::string path = dir + "/.ZAVDorlink.ini";
+    const std::string old = dorlink_file_with_blanks;
+    ASSERT_TRUE(write_file(path, old));
+    // Fill every block that is left.
+    std::string filler = dir + "/filler";
+    FILE* f = std::fopen(filler.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::string block(4096, 'x');
+    for (int i = 0; i < 64 && std::fwrite(block.data(), 1, block.size(), f) == block.size(); ++i) {
+    }
+    std::fclose(f);
+    ReadConfig();
+    std::strcpy(Password[0], std::string(70, 'p').c_str());
+    testing::internal::CaptureStderr();
+    bool saved = SaveConfig();
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string host_failure = save_host(0);
+    std::string after = read_file(path);
+    unlink(filler.c_str());
+    umount2(dir.c_str(), MNT_DETACH);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(after, old);
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    EXPECT_EQ(host_failure, path + ": No space left on device");
+}
+
+// Runs `body` in a child process that is ended after 5 seconds; returns its
+// standard error, or "(hung)" when it had to be ended.
+template <class F>
+std::string in_child(const std::string& err_file, F body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(5);
+        std::freopen(err_file.c_str(), "w", stderr);
+        body();
+        std::fflush(stderr);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status)) return "(hung)";
+    return read_file(err_file);
+}
+
+TEST_F(Settings, SettingsFileThatIsNoRegularFileIsNeitherReadNorWritten) {
+    struct Case {
+        const char* name;
+        int (*make)(const char* path);
+    } cases[] = {
+        {"FIFO", [](const char* p) { return mkfifo(p, 0600); }},
+        {"directory", [](const char* p) { return mkdir(p, 0700); }},
+        {"device", [](const char* p) { return mknod(p, S_IFCHR | 0600, makedev(1, 3)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = ini();
+        if (c.make(path.c_str()) != 0) {
+            ASSERT_EQ(std::string(c.name), "device") << std::strerror(errno);
+            continue; // only root makes devices
+        }
+        struct stat before;
+        ASSERT_EQ(lstat(path.c_str(), &before), 0);
+        std::string err = in_child(home.file("err"), [] {
+            ReadConfig();
+            std::fprintf(stderr, "read\n");
+        });
+        EXPECT_EQ(err, "ZAVDorlink: " + path + " is not a regular file; it is not read and not "
+                       "written\nread\n");
+        err = in_child(home.file("err"), [] { SaveConfig(); });
+        EXPECT_EQ(err, "ZAVDorlink: the settings are not saved: " + path +
+                           " is not a regular file; the file is left as it was\n");
+        EXPECT_EQ(save_host(0), path + " is not a regular file");
+        struct stat after;
+        ASSERT_EQ(lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (S_ISDIR(before.st_mode))
+            rmdir(path.c_str());
+        else
+            unlink(path.c_str());
+        unlink(home.file("err").c_str());
+    }
+}
+
+TEST_F(Settings, MessageAboutAnUnreadableFileNamesTheLineByNumberOnly) {
+    write_ini("[Session 1]\nPass1=s3cret\n\x1b]0;owned\x07 s3cret\n");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(SaveConfig());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "ZAVDorlink: " + ini() + " could not be read as a settings file (line 3); its "
+                   "old content is kept in " + ini() + ".unparsable\n");
 }

@@ -1,6 +1,7 @@
 // The receive split into monitor and output pieces, over sequences of
 // receives, and the receive step itself on a socket pair (no window needed).
 #include "connection.h"
+#include "graphical_state.h"
 #include "panes.h"
 #include "stream_split.h"
 
@@ -94,16 +95,17 @@ TEST(StreamSplit, ReceiveSequencesGiveMonitorAndOutputPieces) {
 }
 
 // The receive step on one end of a socket pair, standing in for the node.
-class Receive : public ::testing::Test {
+class Receive : public GraphicalState {
   protected:
     void SetUp() override {
+        GraphicalState::SetUp();
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
         sock = fds[0];
         Connected = 1;
         SocketActive = 1;
     }
     void TearDown() override {
-        if (sock != -1) close(sock);
+        connection_reset(); // closes the test's end of the pair unless the session did
         if (fds[1] != -1) close(fds[1]);
     }
     void node_sends(const std::string& bytes) {

@@ -7,8 +7,10 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <cstdio>
 #include <set>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -554,4 +556,29 @@ TEST_F(Session, AddPortAfterTheHostDialogStillStopsAtThirtyTwoItems) {
     app->close_window();
     ASSERT_EQ(app->wait_exit(), 0);
     EXPECT_NE(app->settings().find("\nMonPorts=32\n"), std::string::npos) << app->settings();
+}
+
+TEST_F(Session, HostDialogSaveThatFailsSaysSoInAMessageBoxAndLeavesTheFile) {
+    start();
+    // The settings file becomes a directory while the program runs: no save can replace it.
+    ASSERT_EQ(std::remove(app->settings_path().c_str()), 0);
+    ASSERT_EQ(mkdir(app->settings_path().c_str(), 0700), 0);
+    auto setup = app->open(bar_entry::setup, 6);
+    ASSERT_EQ(setup.size(), 6u);
+    auto hosts = app->click_item(setup, TcpHosts, 4);
+    ASSERT_EQ(hosts.size(), 4u);
+    app->click_item(hosts, 0);
+    unsigned long dialog = app->x().wait_dialog(app->program().pid(), "Configuration");
+    ASSERT_NE(dialog, 0u);
+    for (int i = 0; i < 4; ++i) press_key(app->x(), dialog, "Tab");
+    press_key(app->x(), dialog, "Return");
+    // The box stands over the dialog until it is answered.
+    ASSERT_TRUE(wait_until([&] {
+        return app->x().wait_dialog(app->program().pid(), "Configuration", 100ms) != dialog;
+    }));
+    EXPECT_TRUE(app->shot("host_save_failed"));
+    EXPECT_TRUE(app->x().dialog_open(app->program().pid()));
+    struct stat st;
+    ASSERT_EQ(stat(app->settings_path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
 }

@@ -1,0 +1,27 @@
+// One fixture for the tests of ZAVDorlink: every piece of the program's
+// process-wide state is put back as it is at start before each test, so that
+// a test binary passes when it is run whole as well as one test at a time.
+#pragma once
+
+#include "connection.h"
+#include "menubar.h"
+#include "panes.h"
+#include "settings.h"
+#include "window.h"
+
+#include <gtest/gtest.h>
+
+// The connection (an open socket is closed), the pane writers, the menu bar,
+// the settings with the window's geometry, and the window's widgets.
+inline void reset_graphical_state() {
+    connection_reset();
+    panes_reset();
+    menubar_reset();
+    settings_reset();
+    window_reset();
+}
+
+class GraphicalState : public ::testing::Test {
+  protected:
+    void SetUp() override { reset_graphical_state(); }
+};
