@@ -1,6 +1,7 @@
 // Connection handling: blocking connect, login, polling and the session's end.
 #include "connection.h"
 
+#include "auto_reconnect.h"
 #include "display_text.h"
 #include "menubar.h"
 #include "node_messages.h"
@@ -66,6 +67,8 @@ void session_end(const char* title_format) {
     SocketActive = 0;
     Connected = 0;
     MonData = 0;
+    // A session the user did not end may be followed by a reconnect try.
+    ReconnectSessionEnded(Disconnecting != 0);
 }
 
 void to_monitor(void*, std::span<const unsigned char> piece) {
@@ -73,6 +76,7 @@ void to_monitor(void*, std::span<const unsigned char> piece) {
 }
 
 void to_output(void*, std::span<const unsigned char> piece) {
+    ReconnectNoteText(reinterpret_cast<const char*>(piece.data()), static_cast<int>(piece.size()));
     WritetoOutputWindow(reinterpret_cast<const char*>(piece.data()),
                         static_cast<int>(piece.size()));
 }
@@ -87,6 +91,7 @@ int TCPConnect(const char* host, const char* port) {
     addrinfo* result = nullptr;
     if (getaddrinfo(host, port, &hints, &result) != 0 || !result) {
         if (result) freeaddrinfo(result);
+        if (ReconnectTryFailed("Resolve HostName Failed")) return 0;
         message_box("Resolve HostName Failed", "Dorlink");
         set_title("Dorlink Version %s - Disconnected");
         return 0;
@@ -96,6 +101,7 @@ int TCPConnect(const char* host, const char* port) {
     freeaddrinfo(result);
     if (!ok) {
         close_socket();
+        if (ReconnectTryFailed("Connect Failed")) return 0;
         message_box("Connect Failed", "ZAVDorlink");
         return 0;
     }
@@ -112,6 +118,7 @@ void Telnet_Connected(int, int) {
     set_title("Dorlink Version %s - Connected to %s", Host[CurrentHost]);
     DisableConnectMenu();
     EnableDisconnectMenu();
+    ReconnectConnected();
 }
 
 int SendMsg(const char* data, int len) {
@@ -166,6 +173,8 @@ void ProcessReceivedData() {
 }
 
 void Disconnect() {
+    // Disconnect also ends a wait for the next reconnect try.
+    ReconnectStop();
     if (!Disconnecting) {
         if (sock != -1) shutdown(sock, SHUT_RDWR);
         Disconnecting = 1;

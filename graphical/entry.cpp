@@ -1,6 +1,7 @@
 // Enter in the input entry.
 #include "entry.h"
 
+#include "auto_reconnect.h"
 #include "connection.h"
 #include "panes.h"
 #include "settings.h"
@@ -16,6 +17,7 @@ void enter_callback(GtkWidget*, GtkWidget* entry) {
         WritetoOutputWindow(typed, len);
         WritetoOutputWindow("\r", 1);
     } else {
+        ReconnectStop();
         TCPConnect(Host[CurrentHost], Port[CurrentHost]);
     }
     gtk_entry_set_text(GTK_ENTRY(entry), "");

@@ -33,6 +33,8 @@ extern std::int32_t ChatMode;
 extern std::int32_t Bells;
 // The selected host, 0 to 3.
 extern std::int32_t CurrentHost;
+// Reconnect by itself after a session the user did not end: 1 on, 0 off.
+extern std::int32_t Reconnect;
 
 // The window's geometry. Its position from the settings, used once at start-up:
 extern int gx, gy;
@@ -68,6 +70,7 @@ inline constexpr std::size_t SettingsFileMax = 1024 * 1024;
 struct setting {
     const char* key;
     const char* value;
+    bool add = true; // false: only a key the file holds already is set
 };
 
 // The number of the first line of a settings file's text that is neither a

@@ -22,7 +22,9 @@ const std::string FF = "\xff", FE = "\xfe", ESC = "\x1b";
 const std::string Backslashes = "\\\\\\\\";
 
 // Items of the Setup list and of the Monitor list, top to bottom.
-enum { TcpHosts, Properties, EnableBells, LogMonitorItem, LogOutputItem, ChatTerminalMode };
+enum { TcpHosts, Properties, EnableBells, LogMonitorItem, LogOutputItem, ChatTerminalMode,
+       AutoReconnect };
+constexpr std::size_t SetupItems = AutoReconnect + 1;
 enum { MonitorTx, MonitorSupervisor, MonitorNodes, MonitorUiOnly, EnableColour, AddPort, Port1 };
 
 // Connects with Enter in the empty entry and waits for the login and the command.
@@ -43,8 +45,8 @@ bool connect_by_enter(zav_app& app, fake_node& node, std::string* sent = nullptr
 
 // The text of a pane as "Log Monitor" or "Log Output" writes it to a file.
 std::string pane_text(zav_app& app, int log_item, const std::string& title) {
-    auto setup = app.open(bar_entry::setup, 6);
-    if (setup.size() != 6) return "<no Setup menu>";
+    auto setup = app.open(bar_entry::setup, SetupItems);
+    if (setup.size() != SetupItems) return "<no Setup menu>";
     app.click_item(setup, static_cast<std::size_t>(log_item));
     unsigned long chooser = app.x().wait_dialog(app.program().pid(), title);
     if (!chooser) return "<no file chooser>";
@@ -102,8 +104,8 @@ bool add_port(zav_app& app, std::size_t items_before) {
 
 // Opens the host dialog of host 1 and presses its OK without changing a field.
 bool host_dialog_ok(zav_app& app) {
-    auto setup = app.open(bar_entry::setup, 6);
-    if (setup.size() != 6) return false;
+    auto setup = app.open(bar_entry::setup, SetupItems);
+    if (setup.size() != SetupItems) return false;
     auto hosts = app.click_item(setup, TcpHosts, 4);
     if (hosts.size() != 4) return false;
     app.click_item(hosts, 0);
@@ -313,7 +315,7 @@ TEST_F(Session, PassingOverDisconnectOnTheWayToAnotherMenuDoesNotDisconnect) {
     ASSERT_TRUE(connect_by_enter(*app, node));
     auto bar = app->x().menubar_items(app->main_window());
     ASSERT_EQ(bar.size(), 4u);
-    app->open(bar_entry::setup, 6);
+    app->open(bar_entry::setup, SetupItems);
     move_to(app->x(), bar[1].cx(), bar[1].cy());
     move_to(app->x(), bar[3].cx(), bar[3].cy());
     press_key(app->x(), app->main_window(), "Escape");
@@ -452,8 +454,8 @@ TEST_F(Session, EnableBellsRingsForBelInTheMonitorPaneOnly) {
                                                               "bell\n");
     EXPECT_EQ(app->x().take_bells(), 0); // shown already, and it did not ring
 
-    auto setup = app->open(bar_entry::setup, 6);
-    ASSERT_EQ(setup.size(), 6u);
+    auto setup = app->open(bar_entry::setup, SetupItems);
+    ASSERT_EQ(setup.size(), SetupItems);
     app->click_item(setup, EnableBells);
     ASSERT_TRUE(app->wait_menus_closed());
     node.send(FF +
@@ -490,8 +492,8 @@ TEST_F(Session, ChoosingAHostFromTheConnectListConnectsToItAndIsSaved) {
 
 TEST_F(Session, HostDialogSavesTheHostWithAMaskedPassword) {
     start();
-    auto setup = app->open(bar_entry::setup, 6);
-    ASSERT_EQ(setup.size(), 6u);
+    auto setup = app->open(bar_entry::setup, SetupItems);
+    ASSERT_EQ(setup.size(), SetupItems);
     auto hosts = app->click_item(setup, TcpHosts, 4);
     ASSERT_EQ(hosts.size(), 4u);
     app->click_item(hosts, 0);
@@ -563,8 +565,8 @@ TEST_F(Session, HostDialogSaveThatFailsSaysSoInAMessageBoxAndLeavesTheFile) {
     // The settings file becomes a directory while the program runs: no save can replace it.
     ASSERT_EQ(std::remove(app->settings_path().c_str()), 0);
     ASSERT_EQ(mkdir(app->settings_path().c_str(), 0700), 0);
-    auto setup = app->open(bar_entry::setup, 6);
-    ASSERT_EQ(setup.size(), 6u);
+    auto setup = app->open(bar_entry::setup, SetupItems);
+    ASSERT_EQ(setup.size(), SetupItems);
     auto hosts = app->click_item(setup, TcpHosts, 4);
     ASSERT_EQ(hosts.size(), 4u);
     app->click_item(hosts, 0);

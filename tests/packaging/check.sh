@@ -398,10 +398,10 @@ man-dorlink)
 man-ZAVDorlink)
     check_man ZAVDorlink SYNOPSIS MENUS "EXIT STATUS" FILES \
         Connect Disconnect Setup "TCP Hosts" Properties "Enable Bells" "Log Monitor" \
-        "Log Output" "Chat Terminal Mode" Monitor "Monitor TX" "Monitor Supervisor" \
+        "Log Output" "Chat Terminal Mode" "Reconnecting in" Monitor "Monitor TX" "Monitor Supervisor" \
         "Monitor Nodes" "Monitor UI Only" "Enable Colour" "Add Port" "Port n" \
         "~/.ZAVDorlink.ini" "[Session 1]" "$ICON_PATH" \
-        MTX MCOM MonNODES MONColour PortMask MUIONLY MonPorts Bells ChatMode CurrentHost \
+        MTX MCOM MonNODES MONColour PortMask MUIONLY MonPorts Bells ChatMode CurrentHost Reconnect \
         Position Scrollwin Host1 Port1 User1 Pass1 "status 0"
     ;;
 *) fail "unknown check $1" ;;

@@ -3,6 +3,7 @@
 // a test binary passes when it is run whole as well as one test at a time.
 #pragma once
 
+#include "auto_reconnect.h"
 #include "connection.h"
 #include "menubar.h"
 #include "panes.h"
@@ -19,6 +20,7 @@ inline void reset_graphical_state() {
     menubar_reset();
     settings_reset();
     window_reset();
+    auto_reconnect_reset();
 }
 
 class GraphicalState : public ::testing::Test {
