@@ -30,9 +30,9 @@ constexpr std::array<std::string_view, 32> words = {
     "IO91", "JO01", "weather", "report",  "14:05",   "73",      "de",     "beacon",
     "digi", "via",  "keeps",   "packets", "flowing", "retries", "frames", "busy"};
 
-constexpr std::array<std::string_view, 12> calls = {"G8ABC",  "G4XYZ-1",  "M0DEF-7",  "GB7XYZ",
-                                                    "PA3QRS", "DL1ABC-2", "F5KLM-9",  "ON4TUV",
-                                                    "EI7WXY", "G0BPQ-3",  "2E0ZZZ-5", "OH2NOD"};
+constexpr std::array<std::string_view, 12> calls = {"Q8ABC",  "Q4XYZ-1",  "Q0DEF-7",  "QB7XYZ",
+                                                    "QA3QRS", "QL1ABC-2", "Q5KLM-9",  "QN4TUV",
+                                                    "QI7WXY", "Q0RST-3",  "QE0ZZZ-5", "QH2NOD"};
 
 // Colour codes the node puts in front of monitor lines and into session text.
 constexpr std::array<unsigned char, 6> frame_colours = {0x11, 0x5B, 0x1E, 0x5D, 0x0C, 0x51};

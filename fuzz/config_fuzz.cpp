@@ -13,6 +13,7 @@
 #include "config.h"
 #include "invariants.h"
 #include "ports.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -20,22 +21,20 @@ std::string home;
 std::string settings_path;
 std::string legacy_path;
 
+// A private home, removed at exit: on a memory file system when there is
+// one, so that every save stays cheap.
+const temp_home& private_home() {
+    static const temp_home on_shm("dorlink-fuzz", "/dev/shm");
+    if (!on_shm.path().empty()) return on_shm;
+    static const temp_home on_tmp("dorlink-fuzz", "/tmp");
+    return on_tmp;
+}
+
 void set_up_home() {
-    // A private home on a memory file system, so that every save stays cheap.
-    char dir[] = "/dev/shm/dorlink-fuzz-XXXXXX";
-    char tmp_dir[] = "/tmp/dorlink-fuzz-XXXXXX";
-    const char* made = mkdtemp(dir);
-    if (!made) made = mkdtemp(tmp_dir);
-    FUZZ_CHECK(made != nullptr);
-    home = made;
-    setenv("HOME", made, 1);
+    home = private_home().path();
+    FUZZ_CHECK(!home.empty());
     settings_path = home + "/.ZAVDorlink.ini";
     legacy_path = home + "/.dorlinkrc";
-    atexit([] {
-        unlink(settings_path.c_str());
-        unlink(legacy_path.c_str());
-        rmdir(home.c_str());
-    });
 }
 
 void write_file(const std::string& path, const uint8_t* data, size_t size) {
@@ -95,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Saving and loading again settles after one round: the second save
     // writes exactly what the first reload gave.
-    save_config();
+    (void)save_config();
     check_no_leftovers();
     std::string first = reload();
-    save_config();
+    (void)save_config();
     std::string second = reload();
     FUZZ_CHECK(first == second);
     return 0;

@@ -10,6 +10,7 @@
 #include "client.h"
 #include "demux.h"
 #include "invariants.h"
+#include "pane_rings.h"
 #include "panes.h"
 #include "ports.h"
 #include "session_log.h"
@@ -43,7 +44,7 @@ std::string ring_text(const sbuf_line* ring, int32_t head, int32_t count, const 
                       int32_t part_len, attr_t base) {
     std::string s;
     for (int i = 0; i < count; i++) {
-        const sbuf_line& l = ring[(head - count + PANE_LINES + i) % PANE_LINES];
+        const sbuf_line& l = ring_line(ring, head, count, i);
         s += std::to_string(l.attr) + ':' + std::string(l.text, static_cast<size_t>(l.len)) + '\n';
     }
     s += std::to_string(base) + ':' + std::string(part, static_cast<size_t>(part_len));

@@ -7,6 +7,7 @@
 
 #include "client.h"
 #include "demux.h"
+#include "pane_rings.h"
 #include "panes.h"
 #include "ports.h"
 
@@ -37,7 +38,7 @@ inline void check_pane(const sbuf_line* ring, int32_t head, int32_t count, int32
     FUZZ_CHECK(count >= 0 && count <= PANE_LINES);
     FUZZ_CHECK(part_len >= 0 && part_len < LINE_BYTES);
     for (int i = 0; i < count; i++) {
-        const sbuf_line& line = ring[(head - count + PANE_LINES + i) % PANE_LINES];
+        const sbuf_line& line = ring_line(ring, head, count, i);
         FUZZ_CHECK(line.len >= 0 && line.len < LINE_BYTES);
     }
 }

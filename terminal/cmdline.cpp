@@ -1,26 +1,67 @@
 // The command line of dorlink.
 #include "cmdline.h"
 
-#include "text.h"
-
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
+namespace {
+
+bool is(const char* a, const char* short_form, const char* long_form) {
+    return strcmp(a, short_form) == 0 || strcmp(a, long_form) == 0;
+}
+
+cmdline fail(cmdline c, const char* fmt, const char* option, const char* value = "") {
+    c.action = cmdline_action::error;
+    snprintf(c.problem, sizeof c.problem, fmt, option, value);
+    // The problem is one line, whatever bytes the argument held.
+    for (char* p = c.problem; *p; p++)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) *p = '?';
+    return c;
+}
+
+} // namespace
+
+bool read_host_number(const char* text, int& n) {
+    const bool negative = text[0] == '-';
+    const char* d = negative ? text + 1 : text;
+    if (*d == '\0') return false;
+    int64_t value = 0;
+    for (; *d; d++) {
+        if (*d < '0' || *d > '9') return false;
+        // Past the largest index a negative number still means no host.
+        if (value <= INT32_MAX) value = value * 10 + (*d - '0');
+    }
+    if (negative) {
+        n = value == 0 ? 0 : -1;
+        return true;
+    }
+    if (value > INT32_MAX) return false;
+    n = static_cast<int>(value);
+    return true;
+}
+
 cmdline parse_cmdline(int argc, const char* const* argv) {
-    cmdline c{false, -1};
-    // Options are matched whole; anything else is ignored without a message.
+    cmdline c{cmdline_action::run, -1, {}};
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
-        if (strcmp(a, "-h") == 0 || strcmp(a, "--help") == 0) {
-            c.help = true;
+        if (is(a, "-h", "--help")) {
+            c.action = cmdline_action::help;
             return c;
         }
-        if (strcmp(a, "-c") == 0 || strcmp(a, "--connect") == 0) {
-            // The next argument is N whatever it holds; the last -c counts.
-            if (i + 1 < argc) {
-                const int n = read_int(argv[++i]);
-                c.connect_index = n < 0 ? -1 : n;
-            }
+        if (is(a, "-V", "--version")) {
+            c.action = cmdline_action::version;
+            return c;
         }
+        if (is(a, "-c", "--connect")) {
+            // The last -c counts.
+            if (i + 1 >= argc) return fail(c, "option %s needs a host number%s", a);
+            const char* v = argv[++i];
+            if (!read_host_number(v, c.connect_index))
+                return fail(c, "option %s: not a host number: \"%s\"", a, v);
+            continue;
+        }
+        return fail(c, "unknown option: \"%s\"%s", a);
     }
     return c;
 }

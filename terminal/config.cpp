@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,14 +27,20 @@ using std::string_view;
 constexpr int SECTION_BYTES = 64; // section names are cut to 63 characters
 constexpr int PIECE_BYTES = 512;  // lines are read in pieces of at most 511 characters
 
-// Fills buf with "<HOME>/<name>", or "./<name>" when HOME is not set.
-void home_path(char* buf, size_t size, const char* name) {
-    const char* home = getenv("HOME");
-    snprintf(buf, size, "%s/%s", home ? home : ".", name);
+// Fills buf with "<home>/<name>"; false, with buf empty, when there is no
+// home directory (the settings must not land in whatever directory the
+// program was started from) or the path does not fit.
+bool home_path(char* buf, size_t size, const char* name) {
+    const char* env = getenv("HOME");
+    const passwd* pw = env && env[0] ? nullptr : getpwuid(getuid());
+    const char* home = choose_home(env, pw ? pw->pw_dir : nullptr);
+    if (home && snprintf(buf, size, "%s/%s", home, name) < static_cast<int>(size)) return true;
+    if (size > 0) buf[0] = '\0';
+    return false;
 }
 
-void form_cfg_path() {
-    if (cfg_path[0] == '\0') home_path(cfg_path, sizeof cfg_path, ".ZAVDorlink.ini");
+bool form_cfg_path() {
+    return cfg_path[0] != '\0' || home_path(cfg_path, sizeof cfg_path, ".ZAVDorlink.ini");
 }
 
 bool starts_with(string_view s, string_view prefix) {
@@ -156,7 +163,7 @@ bool read_legacy_line(host_entry& h, const char* line) {
 
 void read_legacy_hosts() {
     char path[CFG_PATH_BYTES];
-    home_path(path, sizeof path, ".dorlinkrc");
+    if (!home_path(path, sizeof path, ".dorlinkrc")) return;
     FILE* f = fopen(path, "r");
     if (!f) return;
     num_hosts = 0;
@@ -211,6 +218,7 @@ bool write_all(int fd, const char* buf, size_t len) {
     while (len > 0) {
         ssize_t n = write(fd, buf, len);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC; // a write that takes nothing has no room
         if (n <= 0) return false;
         buf += n;
         len -= static_cast<size_t>(n);
@@ -263,30 +271,54 @@ bool writable(const char* path) {
     return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
 }
 
+// Says why a save failed: the file and the system's text for err.
+void fail(config_save_result& r, const char* path, int err) {
+    r.saved = false;
+    // A long path is cut: the system's text matters more, so it comes first.
+    const int n = snprintf(r.reason, sizeof r.reason, "%s (%s)", strerror(err), path);
+    if (n < 0) r.reason[0] = '\0';
+}
+
 // Writes text over the existing file at target. Used only where no new file
 // can be made beside it; the old content is then at risk while it is written.
-bool rewrite_in_place(const char* target, const char* text, size_t len) {
+bool rewrite_in_place(const char* target, const char* text, size_t len, config_save_result& r) {
     int fd = open(target, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        fail(r, target, errno);
+        return false;
+    }
     bool ok = write_all(fd, text, len) && fsync(fd) == 0;
-    return close(fd) == 0 && ok;
+    if (!ok) fail(r, target, errno);
+    if (close(fd) != 0 && ok) {
+        fail(r, target, errno);
+        ok = false;
+    }
+    return ok;
 }
 
 // Replaces the file at target by text, atomically: the text goes to a new
 // file beside it (owner read/write only, or the old file's permission bits),
 // which is renamed over the old file only once it is complete on disk.
-bool replace_file(const char* target, const char* text, size_t len) {
+bool replace_file(const char* target, const char* text, size_t len, config_save_result& r) {
     // A settings file that its owner made read-only stays as it is.
-    if (access(target, F_OK) == 0 && !writable(target)) return false;
-    char tmp[CFG_PATH_BYTES + 16];
-    if (snprintf(tmp, sizeof tmp, "%s.tmpXXXXXX", target) >= static_cast<int>(sizeof tmp))
+    if (access(target, F_OK) == 0 && !writable(target)) {
+        fail(r, target, EACCES);
         return false;
+    }
+    char tmp[CFG_PATH_BYTES + 16];
+    if (snprintf(tmp, sizeof tmp, "%s.tmpXXXXXX", target) >= static_cast<int>(sizeof tmp)) {
+        fail(r, target, ENAMETOOLONG);
+        return false;
+    }
     int fd = mkostemp(tmp, O_CLOEXEC);
     if (fd < 0) {
+        const int err = errno;
         // A directory that takes no new file, around a file that may be
         // written: saving in place is better than not saving at all.
-        return (errno == EACCES || errno == EPERM) && writable(target) &&
-               rewrite_in_place(target, text, len);
+        if ((err == EACCES || err == EPERM) && writable(target))
+            return rewrite_in_place(target, text, len, r);
+        fail(r, target, err);
+        return false;
     }
     bool ok = true;
     struct stat old;
@@ -297,10 +329,19 @@ bool replace_file(const char* target, const char* text, size_t len) {
             ok = fchown(fd, old.st_uid, old.st_gid) == 0 || errno == EPERM;
     }
     ok = ok && write_all(fd, text, len) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(tmp, target) == 0;
+    int err = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && rename(tmp, target) != 0) {
+        err = errno;
+        ok = false;
+    }
     if (!ok) {
         unlink(tmp);
+        // A write that failed without saying why ran out of room.
+        fail(r, target, err ? err : ENOSPC);
         return false;
     }
     sync_directory_of(target);
@@ -309,8 +350,14 @@ bool replace_file(const char* target, const char* text, size_t len) {
 
 } // namespace
 
+const char* choose_home(const char* home_env, const char* passwd_dir) {
+    if (home_env && home_env[0]) return home_env;
+    if (passwd_dir && passwd_dir[0]) return passwd_dir;
+    return nullptr;
+}
+
 void load_config() {
-    form_cfg_path();
+    if (!form_cfg_path()) return;
     FILE* f = fopen(cfg_path, "r");
     if (!f) {
         read_legacy_hosts();
@@ -355,12 +402,25 @@ int format_config(char* buf, size_t size) {
     return out.overflow ? -1 : static_cast<int>(out.len);
 }
 
-void save_config() {
-    form_cfg_path();
+config_save_result save_config() {
+    config_save_result r{};
+    if (!form_cfg_path()) {
+        snprintf(r.reason, sizeof r.reason,
+                 "no home directory (HOME is not set and the account has none)");
+        return r;
+    }
     static char text[CONFIG_TEXT_BYTES];
     int len = format_config(text, sizeof text);
-    if (len < 0) return;
+    if (len < 0) {
+        snprintf(r.reason, sizeof r.reason, "the settings take more than %d bytes",
+                 CONFIG_TEXT_BYTES);
+        return r;
+    }
     char target[CFG_PATH_BYTES];
-    if (!resolve_target(target, sizeof target)) return;
-    replace_file(target, text, static_cast<size_t>(len));
+    if (!resolve_target(target, sizeof target)) {
+        fail(r, cfg_path, ELOOP);
+        return r;
+    }
+    r.saved = replace_file(target, text, static_cast<size_t>(len), r);
+    return r;
 }

@@ -9,12 +9,22 @@ extern char cfg_path[CFG_PATH_BYTES];
 // Room for the longest settings text: every port renamed and four hosts with full fields.
 inline constexpr int CONFIG_TEXT_BYTES = 8192;
 
-// Reads the settings file, or the legacy host list when it cannot be opened. Shows nothing.
+// Reads the settings file, or the legacy host list when it cannot be opened.
+// Without a home directory it reads neither. Shows nothing.
 void load_config();
 // Forgets the settings path, so that the next load or save forms it again from HOME.
 void config_reset();
-// Writes the whole settings file from the client state. Reports nothing.
-// The old file stays whole until the new one is complete.
-void save_config();
+// What a save did: saved, or not and why (a short text for the user).
+struct config_save_result {
+    bool saved;
+    char reason[256];
+};
+// Writes the whole settings file from the client state and tells whether it
+// worked. The old file stays whole until the new one is complete.
+[[nodiscard]] config_save_result save_config();
+// The directory that holds the settings file: HOME when it is set and not
+// empty, otherwise the account's home directory from the password database
+// (passwd_dir), otherwise none (nullptr).
+[[nodiscard]] const char* choose_home(const char* home_env, const char* passwd_dir);
 // The text that save_config writes; returns its length, or -1 when it does not fit.
 int format_config(char* buf, size_t size);

@@ -6,6 +6,7 @@
 #include "demux.h"
 #include "panes.h"
 #include "ports.h"
+#include "program_end.h"
 #include "reconnect.h"
 #include "screen.h"
 #include "session_log.h"
@@ -65,11 +66,13 @@ int send_all(int fd, const char* data, int len) {
 }
 
 // Waits up to the deadline (on now_us) for fd to become writable (for_write)
-// or readable; a signal does not end the wait early. Returns select's result:
+// or readable; a signal does not end the wait early, but one that asks the
+// program to end ends it. Returns select's result:
 // 1 ready, 0 timed out, -1 failed.
 int wait_fd(int fd, bool for_write, int64_t deadline_us) {
     if (fd >= FD_SETSIZE) return -1;
     for (;;) {
+        end_if_asked(); // a signal to end does not wait for the connect
         int64_t left = deadline_us - now_us();
         if (left <= 0) return 0;
         fd_set set;
@@ -218,6 +221,12 @@ void do_connect(int index) {
 int tcp_send(const char* data, int len) {
     if (len <= 0 || sock == -1) return -1;
     log_write(data, static_cast<size_t>(len));
+    return send_all(sock, data, len);
+}
+
+int tcp_send_masked(const char* data, int len, const char* logged, int logged_len) {
+    if (len <= 0 || sock == -1) return -1;
+    if (logged_len > 0) log_write(logged, static_cast<size_t>(logged_len));
     return send_all(sock, data, len);
 }
 

@@ -17,6 +17,9 @@ void do_connect(int index);
 // Sends len bytes (copied to the session log first), all of them unless the
 // connection fails; returns the count sent, or -1 when nothing could be sent.
 int tcp_send(const char* data, int len);
+// Sends len bytes as tcp_send does, but writes logged (logged_len bytes) to
+// the session log in their place: a password goes to the node, asterisks to the log.
+int tcp_send_masked(const char* data, int len, const char* logged, int logged_len);
 // Sends the running form of the trace options command when a socket is open.
 void send_trace_options();
 // Closes the connection and resets every per-connection state.

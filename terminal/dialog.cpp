@@ -3,6 +3,7 @@
 
 #include "colours.h"
 #include "main_loop.h"
+#include "program_end.h"
 #include "screen.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ void put_text(WINDOW* win, int row, int col, std::string_view text, attr_t attr)
 
 int dialog_key(WINDOW* win) {
     if (!win) return ERR;
-    const int key = wgetch(win);
+    const int key = end_aware_key(win);
     if (key == KEY_RESIZE) rebuild_screen();
     return key;
 }

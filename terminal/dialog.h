@@ -30,7 +30,8 @@ void put_text(WINDOW* win, int row, int col, std::string_view text, attr_t attr 
 
 // Reads one key from a dialog window, blocking. Function and cursor keys come
 // as single curses key codes. A terminal that changed size comes back as
-// KEY_RESIZE after the main screen has been rebuilt for its new size.
+// KEY_RESIZE after the main screen has been rebuilt for its new size. When
+// the keyboard's input ends or a signal asks for it, the program ends here.
 int dialog_key(WINDOW* win);
 
 // One dialog for run_dialog: its size, how it draws and how it takes a key,

@@ -7,12 +7,16 @@
 #include "connection.h"
 #include "dialog.h"
 #include "keys.h"
+#include "panes.h"
 #include "screen.h"
 #include "text.h"
+#include "unsafe_chars.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 #include <span>
 
 namespace {
@@ -27,6 +31,10 @@ constexpr field_def FIELDS[EDITOR_FIELDS] = {
     {"Host:", 4, 98}, {"Port:", 6, 8}, {"User:", 8, 78}, {"Pass:", 10, 78}, {"Name:", 12, 48},
 };
 constexpr int PASSWORD_FIELD = 3;
+
+// The keys that are commands; every printable character is text.
+constexpr int KEY_CTRL_D = 4;  // delete the shown entry
+constexpr int KEY_CTRL_N = 14; // a new entry
 
 // The host_entry field that an editor field edits.
 std::span<char> entry_field(host_entry& h, int field) {
@@ -93,6 +101,44 @@ bool is_backspace(int key) {
     return key == KEY_BS || key == KEY_DEL || key == KEY_BACKSPACE;
 }
 
+// Takes one byte of typed text. Returns the character once its last byte has
+// come, 0 while more are due or when the bytes make no character (those are
+// dropped). A plain ASCII byte in the middle of a character starts afresh.
+char32_t take_typed_byte(host_editor_state& st, int key) {
+    if (key < 0x80) {
+        st.typed = mbstate_t{};
+        return static_cast<char32_t>(key);
+    }
+    const char byte = static_cast<char>(key);
+    wchar_t wc = 0;
+    const size_t n = mbrtowc(&wc, &byte, 1, &st.typed);
+    if (n == static_cast<size_t>(-2)) return 0;
+    if (n == static_cast<size_t>(-1)) {
+        st.typed = mbstate_t{};
+        return 0;
+    }
+    return static_cast<char32_t>(wc);
+}
+
+// Whether a typed character is text: printable, and never a control that a
+// terminal would act on or that would hide or reorder the text around it.
+bool is_text(char32_t c) {
+    if (c < 0x80) return c >= 32 && c <= 126;
+    return !shows_as_placeholder(c) && iswprint(static_cast<wint_t>(c));
+}
+
+// Appends the character c to a field when all its bytes fit within the field's limit.
+void type_char(host_editor_state& st, char32_t c) {
+    char* text = st.buf[st.field];
+    const size_t len = strlen(text);
+    char bytes[4];
+    const int n = utf8_encode(c, bytes);
+    if (len + static_cast<size_t>(n) > static_cast<size_t>(field_typed_max(st.field))) return;
+    memcpy(text + len, bytes, static_cast<size_t>(n));
+    text[len + static_cast<size_t>(n)] = '\0';
+    store(st);
+}
+
 } // namespace
 
 int field_typed_max(int field) {
@@ -121,10 +167,11 @@ void host_editor_begin(host_editor_state& st) {
 editor_action host_editor_key(host_editor_state& st, int key) {
     st.delete_refused = false;
     char* text = st.buf[st.field];
-    const int len = static_cast<int>(strlen(text));
     if (is_backspace(key)) {
+        // The whole last character goes, all its bytes.
+        const size_t len = strlen(text);
         if (len > 0) {
-            text[len - 1] = '\0';
+            text[utf8_last_start(std::string_view(text, len))] = '\0';
             store(st);
         }
     } else if (key == KEY_TAB || key == KEY_DOWN) {
@@ -145,32 +192,94 @@ editor_action host_editor_key(host_editor_state& st, int key) {
             st.shown--;
             st.field = 0;
         }
-    } else if (key == 'N' || key == 'n') {
+    } else if (key == KEY_CTRL_N) {
         new_entry(st);
-    } else if (key == 'D' || key == 'd') {
+    } else if (key == KEY_CTRL_D) {
         delete_entry(st);
     } else if (is_enter(key)) {
         store(st);
         return editor_action::save;
-    } else if (key == KEY_ESC || key == 'Q' || key == 'q') {
+    } else if (key == KEY_ESC) {
         return editor_action::cancel;
-    } else if (key >= 32 && key <= 126) {
-        if (len < field_typed_max(st.field)) {
-            text[len] = static_cast<char>(key);
-            text[len + 1] = '\0';
-            store(st);
-        }
+    } else if (key >= 0 && key <= 255) {
+        const char32_t c = take_typed_byte(st, key);
+        if (c != 0 && is_text(c)) type_char(st, c);
     }
+    // Any other key (function keys, other control characters) is ignored.
     load(st);
     return editor_action::stay;
 }
+
+field_view field_view_of(std::string_view text, bool masked, bool current, int width) {
+    // Where each character begins, and the columns it takes.
+    struct piece {
+        size_t at;
+        int cols;
+    };
+    piece pieces[EDIT_BUF_BYTES + 1];
+    size_t count = 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < text.size() && count < EDIT_BUF_BYTES;) {
+        char32_t c;
+        int n = utf8_decode(b + i, text.size() - i, &c);
+        if (n <= 0) n = 1; // a stray byte shows as one "?"
+        int cols = 1;
+        if (!masked && n > 1 && !shows_as_placeholder(c)) cols = std::max(0, shown_cols(c));
+        pieces[count++] = {i, cols};
+        i += static_cast<size_t>(n);
+    }
+    field_view v{0, text.size(), 0};
+    if (width <= 0) return {0, 0, 0};
+    if (current) {
+        size_t first = count;
+        while (first > 0 && v.cols + pieces[first - 1].cols <= width)
+            v.cols += pieces[--first].cols;
+        v.start = first < count ? pieces[first].at : text.size();
+    } else {
+        size_t last = 0;
+        while (last < count && v.cols + pieces[last].cols <= width) v.cols += pieces[last++].cols;
+        v.end = last < count ? pieces[last].at : text.size();
+    }
+    return v;
+}
+
+int format_save_notice(char* buf, size_t size, bool saved, const char* reason) {
+    if (saved) return snprintf(buf, size, "Saved %d host(s) to %s.\n", num_hosts, cfg_path);
+    return snprintf(buf, size, "Settings not saved: %s\n", reason);
+}
+
+namespace {
+
+// Draws the characters of text from row, col on: each as the terminal shows
+// it, or as "?" when it is no text or cannot be shown; masked draws one "*"
+// for each.
+void draw_field_text(WINDOW* win, std::string_view text, bool masked) {
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        char32_t c;
+        int n = utf8_decode(b + i, text.size() - i, &c);
+        if (n <= 0) {
+            n = 1;
+            c = '?';
+        }
+        if (masked)
+            waddch(win, '*');
+        else if (c < 0x80)
+            waddch(win, c >= 32 && c <= 126 ? c : '?');
+        else
+            put_shown_char(win, c);
+        i += static_cast<size_t>(n);
+    }
+}
+
+} // namespace
 
 void draw_host_editor(WINDOW* win, const host_editor_state& st) {
     if (!win) return;
     werase(win);
     char line[128];
-    snprintf(line, sizeof line, "Host %d of %d   PgUp/PgDn=switch  N=new  D=delete", st.shown + 1,
-             num_hosts);
+    snprintf(line, sizeof line, "Host %d of %d   PgUp/PgDn=switch  Ctrl+N=new  Ctrl+D=delete",
+             st.shown + 1, num_hosts);
     put_text(win, 2, 2, line);
 
     // In a window cut to a narrow screen the view shrinks, keeping a column for the cursor.
@@ -180,23 +289,26 @@ void draw_host_editor(WINDOW* win, const host_editor_state& st) {
         const field_def& d = FIELDS[f];
         snprintf(line, sizeof line, "%-6s", d.label);
         put_text(win, d.row, 2, line);
+        if (d.row >= getmaxy(win)) continue;
 
         const bool current = f == st.field;
-        const int len = static_cast<int>(strlen(st.buf[f]));
-        const int start = field_view_start(len, current, view);
-        char shown[FIELD_VIEW_COLS + 1];
-        for (int i = 0; i < view; i++) {
-            const int at = start + i;
-            shown[i] = at >= len ? ' ' : f == PASSWORD_FIELD ? '*' : st.buf[f][at];
+        const std::string_view text(st.buf[f], strlen(st.buf[f]));
+        const bool masked = f == PASSWORD_FIELD;
+        const field_view v = field_view_of(text, masked, current, view);
+        const attr_t attr = current ? A_REVERSE : A_NORMAL;
+        if (view > 0) {
+            wattr_on(win, attr, nullptr);
+            wmove(win, d.row, 9);
+            draw_field_text(win, text.substr(v.start, v.end - v.start), masked);
+            for (int i = v.cols; i < view; i++) waddch(win, ' ');
+            wattr_off(win, attr, nullptr);
         }
-        shown[view] = '\0';
-        put_text(win, d.row, 9, shown, current ? A_REVERSE : A_NORMAL);
         // Marks on both sides tell that the text goes on beyond the view.
-        if (start > 0) put_text(win, d.row, 8, "<");
-        if (len - start > view) put_text(win, d.row, 9 + view, ">");
+        if (v.start > 0) put_text(win, d.row, 8, "<");
+        if (v.end < text.size()) put_text(win, d.row, 9 + view, ">");
         if (current) {
             cursor_row = d.row;
-            cursor_col = 9 + len - start;
+            cursor_col = 9 + v.cols;
         }
     }
 
@@ -204,7 +316,7 @@ void draw_host_editor(WINDOW* win, const host_editor_state& st) {
         put_text(win, 13, 2, "Connected to this host: disconnect to delete it.",
                  pair_attr(PAIR_YELLOW));
     put_text(win, 14, 2, "Tab / Up / Down = move between fields");
-    put_text(win, 15, 2, "Enter / F1 = save & close     Esc / Q = cancel");
+    put_text(win, 15, 2, "Enter/F1 = save   Esc = close unsaved (edits last till quit)");
     put_text(win, 16, 2, "Backspace = delete char");
     draw_box(win);
     put_text(win, 0, 25, " Config Hosts ");
@@ -237,5 +349,12 @@ void host_editor() {
     run.action = editor_action::cancel;
     host_editor_begin(run.st);
     run_dialog({EDITOR_ROWS, EDITOR_COLS, draw_editor_run, editor_run_key, &run});
-    if (run.action == editor_action::save) save_config();
+    if (run.action != editor_action::save) return;
+    // A failed save says why, and never looks like one that worked.
+    const config_save_result saved = save_config();
+    char notice[CFG_PATH_BYTES + 320];
+    const int n = format_save_notice(notice, sizeof notice, saved.saved, saved.reason);
+    const int len = std::clamp(n, 0, static_cast<int>(sizeof notice) - 1);
+    out_notice(std::string_view(notice, static_cast<size_t>(len)),
+               saved.saved ? pair_attr(PAIR_YELLOW) : pair_attr(PAIR_RED));
 }

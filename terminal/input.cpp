@@ -1,6 +1,8 @@
 // The input line and its 100-line history.
 #include "input.h"
 
+#include "panes.h"
+
 #include <cstring>
 
 char input_buf[INPUT_BYTES];
@@ -10,6 +12,7 @@ int32_t hist_head;
 int32_t hist_count;
 int32_t hist_pos = -1;
 char hist_save[INPUT_BYTES];
+bool input_secret;
 
 namespace {
 
@@ -68,4 +71,69 @@ void input_reset() {
     hist_head = 0;
     hist_count = 0;
     hist_pos = -1;
+    input_secret = false;
+}
+
+namespace {
+
+constexpr char ESC = 27;
+
+// The text as it shows: colour codes (ESC and the byte after it) left out;
+// returns the length kept in out.
+size_t shown_text(std::string_view text, char* out, size_t size) {
+    size_t n = 0;
+    for (size_t i = 0; i < text.size() && n < size; i++) {
+        if (text[i] == ESC) {
+            i++;
+            continue;
+        }
+        out[n++] = text[i];
+    }
+    return n;
+}
+
+} // namespace
+
+bool is_password_prompt(std::string_view text) {
+    char shown[LINE_BYTES];
+    size_t n = shown_text(text, shown, sizeof shown);
+    while (n > 0 && (shown[n - 1] == ' ' || shown[n - 1] == '\t')) n--;
+    constexpr std::string_view word = "password:";
+    if (n < word.size()) return false;
+    for (size_t i = 0; i < word.size(); i++) {
+        char c = shown[n - word.size() + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != word[i]) return false;
+    }
+    return true;
+}
+
+std::string_view newest_pane_text(std::string_view part, const sbuf_line* ring, int32_t head,
+                                  int32_t count) {
+    char shown[LINE_BYTES];
+    if (shown_text(part, shown, sizeof shown) > 0) return part;
+    if (count > PANE_LINES) count = PANE_LINES;
+    for (int32_t k = 1; k <= count; k++) {
+        const sbuf_line& l = ring[((head - k) % PANE_LINES + PANE_LINES) % PANE_LINES];
+        const std::string_view text(l.text, static_cast<size_t>(l.len));
+        if (shown_text(text, shown, sizeof shown) > 0) return text;
+    }
+    return part;
+}
+
+void input_watch_prompt(std::string_view newest) {
+    if (is_password_prompt(newest)) input_secret = true;
+}
+
+int32_t mask_text(const char* text, int32_t len, char* out, int32_t size) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < len && n < size; i++)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) out[n++] = '*';
+    return n;
+}
+
+void input_end_secret_line() {
+    input_buf[input_len] = '\0';
+    hist_pos = -1;
+    input_secret = false;
 }

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+struct sbuf_line;
 
 inline constexpr int INPUT_BYTES = 512; // a line holds at most 511 characters
 inline constexpr int HIST_LINES = 100;
@@ -13,10 +16,31 @@ extern int32_t hist_head;
 extern int32_t hist_count;
 extern int32_t hist_pos; // -1 = not browsing, 0 = newest line
 extern char hist_save[INPUT_BYTES];
+// Set while the line being typed answers the node's password prompt: it is
+// shown, echoed and logged as asterisks and kept out of the history.
+extern bool input_secret;
 
 void input_add_byte(int c);
 void input_backspace();
 void hist_store_line(); // stores the input line as the newest history line
 void hist_up();
 void hist_down();
-void input_reset(); // empties the input line and the history
+void input_reset(); // empties the input line and the history, and ends a secret line
+
+// Whether text from the node asks for a password: it ends with "password:" in
+// any letter case, blanks after it allowed; colour codes do not count.
+[[nodiscard]] bool is_password_prompt(std::string_view text);
+// The newest text of a pane: its held partial line, or when nothing is held
+// its newest line that shows anything (a CR LF line end leaves an empty line
+// behind the prompt).
+[[nodiscard]] std::string_view newest_pane_text(std::string_view part, const sbuf_line* ring,
+                                                int32_t head, int32_t count);
+// Makes the line being typed a secret one when the newest text is a password
+// prompt. The mark stays until the line is entered, whatever the node sends.
+void input_watch_prompt(std::string_view newest);
+// Fills out with one '*' for each character of text (a UTF-8 character is one);
+// returns the count written, at most size.
+int32_t mask_text(const char* text, int32_t len, char* out, int32_t size);
+// Ends an entered secret line without storing it: the line is terminated,
+// browsing ends and the next line is an ordinary one again.
+void input_end_secret_line();

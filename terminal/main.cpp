@@ -7,10 +7,12 @@
 #include "main_loop.h"
 #include "panes.h"
 #include "ports.h"
+#include "program_end.h"
 #include "screen.h"
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <curses.h>
 
 namespace {
@@ -20,7 +22,9 @@ void start_screen() {
     initscr();
     cbreak();
     noecho();
-    set_escdelay(25);
+    // Esc alone closes the dialogs: wait only briefly for the rest of a key's
+    // sequence, unless the user has chosen the wait in ESCDELAY.
+    if (!getenv("ESCDELAY")) set_escdelay(25);
     init_colors();
     curs_set(1);
     // The whole screen reads keys like the input area, for the case that the
@@ -47,15 +51,27 @@ void greet() {
 
 int main(int argc, char** argv) {
     const cmdline cl = parse_cmdline(argc, argv);
-    if (cl.help) {
-        puts(USAGE_TEXT);
-        return 0;
+    switch (cl.action) {
+    case cmdline_action::run: break;
+    case cmdline_action::help: puts(USAGE_TEXT); return 0;
+    case cmdline_action::version: printf("dorlink %s\n", DORLINK_VERSION); return 0;
+    case cmdline_action::error:
+        fprintf(stderr, "dorlink: %s\n%s\n", cl.problem, USAGE_TEXT);
+        return 2;
     }
     ports_set_default_names();
     load_config();
     setlocale(LC_ALL, "");
+    end_signals_install();
     start_screen();
     greet();
-    if (cl.connect_index >= 0) do_connect(cl.connect_index);
+    if (cl.connect_index >= num_hosts) {
+        char line[96];
+        snprintf(line, sizeof line, "No host %d: %d host(s) configured.\n", cl.connect_index,
+                 num_hosts < 0 ? 0 : num_hosts);
+        out_notice(line, pair_attr(PAIR_RED));
+    } else if (cl.connect_index >= 0) {
+        do_connect(cl.connect_index);
+    }
     interactive_loop();
 }

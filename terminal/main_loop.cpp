@@ -9,12 +9,15 @@
 #include "keys.h"
 #include "menu.h"
 #include "panes.h"
+#include "program_end.h"
 #include "reconnect.h"
 #include "screen.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <curses.h>
+#include <initializer_list>
 #include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
@@ -37,11 +40,24 @@ bool is_scroll_key(int key) {
 // says that there is no connection to send it on.
 void enter_line() {
     if (input_len == 0) return;
-    hist_store_line(); // also terminates input_buf
+    // A line typed at the node's password prompt reaches the node as typed;
+    // the screen, the log and the history get asterisks or nothing.
+    const bool secret = input_secret;
+    if (secret)
+        input_end_secret_line(); // also terminates input_buf
+    else
+        hist_store_line(); // also terminates input_buf
     if (connected) {
-        tcp_send(input_buf, input_len);
+        char masked[INPUT_BYTES];
+        const int32_t masked_len =
+            secret ? mask_text(input_buf, input_len, masked, sizeof masked - 1) : 0;
+        masked[masked_len] = '\0';
+        if (secret)
+            tcp_send_masked(input_buf, input_len, masked, masked_len);
+        else
+            tcp_send(input_buf, input_len);
         tcp_send("\r", 1);
-        int n = snprintf(echo_buf, sizeof echo_buf, "> %s\n", input_buf);
+        int n = snprintf(echo_buf, sizeof echo_buf, "> %s\n", secret ? masked : input_buf);
         if (n >= static_cast<int>(sizeof echo_buf)) n = sizeof echo_buf - 1;
         append_out(echo_buf, n, pair_attr(PAIR_CYAN, true));
     } else {
@@ -137,9 +153,18 @@ int32_t scroll_page_forward(int32_t scroll, int32_t page) {
     return s > 0 ? s : 0;
 }
 
+void watch_password_prompt() {
+    input_watch_prompt(
+        newest_pane_text(std::string_view(out_part, static_cast<size_t>(out_part_len)), out_sbuf,
+                         out_sbuf_head, out_sbuf_count));
+}
+
 void handle_key(int key) {
+    // What the node sent last decides whether the line now typed is a password.
+    watch_password_prompt();
     switch (key) {
-    case KEY_CTRL_A: open_menu(); return;
+    case KEY_CTRL_A:
+    case KEY_F(10): open_menu(); return; // F10 for terminals whose multiplexer takes Ctrl+A
     case KEY_BS:
     case KEY_DEL:
     case KEY_BACKSPACE: input_backspace(); return;
@@ -159,12 +184,12 @@ void handle_key(int key) {
     if ((key >= 32 && key <= 126) || (key >= 128 && key <= 255)) input_add_byte(key);
 }
 
-void take_keys() {
-    for (;;) {
+int take_keys() {
+    for (int taken = 0;; taken++) {
         // Without an input window (a terminal too small for the layout) the
         // keys are read from the whole screen, which is set up the same way.
         const int key = wgetch(input_win ? input_win : stdscr);
-        if (key == ERR) return;
+        if (key == ERR) return taken;
         handle_key(key);
         if (!is_scroll_key(key))
             draw_input();
@@ -190,9 +215,22 @@ void rebuild_screen() {
 
 void interactive_loop() {
     draw_input();
+    // The signals that end the program are held back except during the wait,
+    // so that one that comes just before the wait still ends it at once.
+    sigset_t end_signals, wait_mask;
+    sigemptyset(&end_signals);
+    for (int signo : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&end_signals, signo);
+    // Cycles in a row in which the keyboard was ready but gave no key: it is
+    // at its end (end of file, or the terminal hung up).
+    int no_key_but_ready = 0;
     for (;;) {
         reconnect_run();
         draw_status();
+        // A password prompt that just came shows the line typed so far as asterisks.
+        if (!input_secret) {
+            watch_password_prompt();
+            if (input_secret) draw_input();
+        }
 
         fd_set readable;
         FD_ZERO(&readable);
@@ -203,8 +241,12 @@ void interactive_loop() {
             FD_SET(sock, &readable);
             if (sock > max_fd) max_fd = sock;
         }
-        timeval timeout{1, 0};
-        const int ready = select(max_fd + 1, &readable, nullptr, nullptr, &timeout);
+        const timespec timeout{1, 0};
+        sigprocmask(SIG_BLOCK, &end_signals, &wait_mask);
+        end_if_asked();
+        const int ready = pselect(max_fd + 1, &readable, nullptr, nullptr, &timeout, &wait_mask);
+        sigprocmask(SIG_SETMASK, &wait_mask, nullptr);
+        end_if_asked();
 
         // A resize interrupts the wait, and curses hands over its resize key
         // only when asked for keys: take them now rather than at the next
@@ -215,6 +257,10 @@ void interactive_loop() {
             continue;
         }
         if (net && FD_ISSET(sock, &readable)) read_socket();
-        if (FD_ISSET(STDIN_FILENO, &readable)) take_keys();
+        if (!FD_ISSET(STDIN_FILENO, &readable)) continue;
+        if (take_keys() > 0 || !keyboard_at_end(STDIN_FILENO))
+            no_key_but_ready = 0;
+        else if (++no_key_but_ready >= 2)
+            end_program(end_reason(0));
     }
 }

@@ -5,11 +5,16 @@
 
 [[noreturn]] void interactive_loop();
 
+// Marks the line being typed as a secret one when the output pane's newest
+// text is the node's password prompt.
+void watch_password_prompt();
+
 // Handles one key of normal mode (a curses key code).
 void handle_key(int key);
 
-// Reads and handles every key that is pending, redrawing the input area after each.
-void take_keys();
+// Reads and handles every key that is pending, redrawing the input area after
+// each; returns how many there were.
+int take_keys();
 
 // Rebuilds the screen for the terminal's current size.
 void rebuild_screen();

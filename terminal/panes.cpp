@@ -6,7 +6,10 @@
 #include "client.h"
 #include "colours.h"
 #include "screen.h"
+#include "text.h"
+#include "unsafe_chars.h"
 
+#include <algorithm>
 #include <cstring>
 
 char out_part[LINE_BYTES];
@@ -42,6 +45,21 @@ constexpr colour_band colour_bands[] = {
     {90, pair_attr(PAIR_MAGENTA)},
 };
 
+// The first bytes of a character whose last bytes have not come yet.
+struct utf8_pending {
+    unsigned char b[4];
+    int len;
+};
+
+// Beyond the named state of each pane: the start of a character that the
+// last call left unfinished, and whether its partial line had no room for a
+// character (then nothing more of that line is stored, so that a stored line
+// is always the start of what was shown, without gaps).
+utf8_pending out_pend;
+utf8_pending mon_pend;
+bool out_part_full;
+bool mon_part_full;
+
 // One pane's state, as references to its process-wide variables.
 struct pane {
     char* part;
@@ -52,16 +70,93 @@ struct pane {
     int32_t& sbuf_head;
     int32_t& sbuf_count;
     int32_t& scroll;
+    utf8_pending& pend;
+    bool& part_full;
 };
 
 pane out_pane() {
-    return {out_part, out_part_len,  out_part_cur,   out_part_base,
-            out_sbuf, out_sbuf_head, out_sbuf_count, out_scroll};
+    return {out_part,      out_part_len,   out_part_cur, out_part_base, out_sbuf,
+            out_sbuf_head, out_sbuf_count, out_scroll,   out_pend,      out_part_full};
 }
 
 pane mon_pane() {
-    return {mon_part, mon_part_len,  mon_part_cur,   mon_part_base,
-            mon_sbuf, mon_sbuf_head, mon_sbuf_count, mon_scroll};
+    return {mon_part,      mon_part_len,   mon_part_cur, mon_part_base, mon_sbuf,
+            mon_sbuf_head, mon_sbuf_count, mon_scroll,   mon_pend,      mon_part_full};
+}
+
+// Completes a character left unfinished by the last call with the bytes that
+// follow, handing the sink whatever characters the bytes held back make;
+// returns where the new bytes go on. Bytes that make no UTF-8 character are
+// Latin-1 characters, one each.
+template <class Sink>
+const unsigned char* finish_pending(utf8_pending& pend, const unsigned char* s,
+                                    const unsigned char* end, Sink& sink) {
+    while (pend.len > 0 && s < end) {
+        unsigned char joined[8];
+        const int held = pend.len;
+        const int more = static_cast<int>(std::min<ptrdiff_t>(end - s, 4));
+        memcpy(joined, pend.b, static_cast<size_t>(held));
+        memcpy(joined + held, s, static_cast<size_t>(more));
+        char32_t c;
+        int n = utf8_decode(joined, static_cast<size_t>(held + more), &c);
+        if (n == 0) {
+            // Still unfinished: all of the new bytes belong to it.
+            memcpy(pend.b + held, s, static_cast<size_t>(more));
+            pend.len = held + more;
+            return s + more;
+        }
+        if (n < 0) {
+            c = joined[0];
+            n = 1;
+        }
+        sink.character(c);
+        if (n >= held) {
+            s += n - held;
+            pend.len = 0;
+        } else {
+            memmove(pend.b, pend.b + n, static_cast<size_t>(held - n));
+            pend.len = held - n;
+        }
+    }
+    return s;
+}
+
+// Takes the bytes of a pane's text in order and hands the sink each piece:
+// text_run(s, end) takes a run of printable ASCII from s and returns its end,
+// colour(b) a colour code, line_end() a CR or LF, tab() a tab, character(c)
+// a character beyond ASCII: valid UTF-8, else the Latin-1 character of one
+// byte. Other control bytes and DEL are dropped. An ESC that ends the bytes
+// is lost; a character whose last bytes are still to come waits in pend.
+template <class Sink>
+void walk_text(utf8_pending& pend, const unsigned char* s, const unsigned char* end, Sink& sink) {
+    if (pend.len > 0) s = finish_pending(pend, s, end, sink);
+    while (s < end) {
+        s = sink.text_run(s, end);
+        if (s == end) break;
+        const unsigned char c = *s++;
+        if (c == ESC) {
+            // A colour code: ESC and one index byte, whatever that byte is.
+            if (s == end) break;
+            sink.colour(*s++);
+        } else if (c == '\r' || c == '\n') {
+            sink.line_end();
+        } else if (c == '\t') {
+            sink.tab();
+        } else if (c >= 0x80) {
+            char32_t cp;
+            const int n = utf8_decode(s - 1, static_cast<size_t>(end - s + 1), &cp);
+            if (n == 0) {
+                pend.len = static_cast<int>(end - s + 1);
+                memcpy(pend.b, s - 1, static_cast<size_t>(pend.len));
+                break;
+            }
+            if (n < 0)
+                cp = c;
+            else
+                s += n - 1;
+            sink.character(cp);
+        }
+    }
 }
 
 // Moves the partial line into the ring slot at the head; when the ring is
@@ -80,63 +175,100 @@ void end_line(pane& p) {
 }
 
 // Assembles the bytes into lines: runs of printable bytes are copied whole,
-// as far as the line has room for them.
-void store(pane& p, const unsigned char* s, const unsigned char* end) {
-    char* const part = p.part;
-    int32_t len = p.part_len;
-    attr_t cur = p.part_cur;
-    while (s < end) {
+// as far as the line has room for them, other characters as UTF-8.
+struct store_sink {
+    pane& p;
+    char* part;
+    int32_t len;
+    attr_t cur;
+    bool full;
+
+    const unsigned char* text_run(const unsigned char* s, const unsigned char* end) {
         // Beyond 511 bytes a line is still shown live but no longer stored.
         int copied;
-        s = copy_text_run<126>(reinterpret_cast<unsigned char*>(part + len), LINE_BYTES - 1 - len,
-                               s, end, &copied);
+        s = copy_text_run<126>(reinterpret_cast<unsigned char*>(part + len),
+                               full ? 0 : LINE_BYTES - 1 - len, s, end, &copied);
         len += copied;
-        if (s == end) break;
-        const unsigned char c = *s++;
-        if (c == ESC) {
-            // A colour code: ESC and one index byte, whatever that byte is. An
-            // ESC that ends the call has no index byte and is lost.
-            if (s == end) break;
-            const unsigned char b = *s++;
-            // Both bytes or neither, so that a stored line never ends in half a code.
-            if (len <= LINE_BYTES - 3) {
-                part[len++] = static_cast<char>(ESC);
-                part[len++] = static_cast<char>(b);
-            }
-            cur = colour_code_attr(b);
-        } else if (c == '\r' || c == '\n') {
-            p.part_len = len;
-            p.part_cur = cur;
-            end_line(p);
-            len = 0;
-        }
-        // Other control bytes and 127 to 255 are dropped.
+        return s;
     }
-    p.part_len = len;
-    p.part_cur = cur;
+    void colour(unsigned char b) {
+        // Both bytes or neither, so that a stored line never ends in half a code.
+        if (len <= LINE_BYTES - 3) {
+            part[len++] = static_cast<char>(ESC);
+            part[len++] = static_cast<char>(b);
+        }
+        cur = colour_code_attr(b);
+    }
+    void line_end() {
+        p.part_len = len;
+        p.part_cur = cur;
+        end_line(p);
+        len = 0;
+        full = false;
+    }
+    // A character is stored whole or not at all.
+    void put(const char* bytes, int n) {
+        if (!full && len + n <= LINE_BYTES - 1) {
+            memcpy(part + len, bytes, static_cast<size_t>(n));
+            len += n;
+        } else {
+            full = true;
+        }
+    }
+    void tab() { put("\t", 1); }
+    void character(char32_t c) {
+        char bytes[4];
+        if (shows_as_placeholder(c))
+            put("?", 1);
+        else
+            put(bytes, utf8_encode(c, bytes));
+    }
+};
+
+void store(pane& p, const unsigned char* s, const unsigned char* end) {
+    store_sink k{p, p.part, p.part_len, p.part_cur, p.part_full};
+    walk_text(p.pend, s, end, k);
+    p.part_len = k.len;
+    p.part_cur = k.cur;
+    p.part_full = k.full;
 }
 
-// Draws the bytes as they come, starting in the given attribute: colour codes
-// switch it, CR and LF start a new row (scrolling at the bottom), printable
-// bytes are drawn whether they were stored or not.
-void draw_live(WINDOW* win, const unsigned char* s, const unsigned char* end, attr_t attribute) {
-    attr_t cur = attribute;
-    wattr_on(win, cur, nullptr);
-    for (; s < end; s++) {
-        const unsigned char c = *s;
-        if (c == ESC) {
-            if (s + 1 == end) break;
-            const attr_t a = colour_code_attr(*++s);
-            wattr_off(win, cur, nullptr);
-            wattr_on(win, a, nullptr);
-            cur = a;
-        } else if (c == '\r' || c == '\n') {
-            waddch(win, '\n');
-        } else if (c >= 32 && c <= 126) {
-            waddch(win, c);
-        }
+// Draws text as it comes: colour codes switch the attribute, CR and LF start
+// a new row (scrolling at the bottom), a tab moves on to the next multiple of
+// 8 columns (or the end of the row), other characters are drawn whether they
+// were stored or not.
+struct draw_sink {
+    WINDOW* win;
+    attr_t cur;
+
+    const unsigned char* text_run(const unsigned char* s, const unsigned char* end) {
+        const unsigned char* run = text_run_end<126>(s, end);
+        for (; s < run; s++) waddch(win, *s);
+        return run;
     }
-    wattr_off(win, cur, nullptr);
+    void colour(unsigned char b) {
+        const attr_t a = colour_code_attr(b);
+        wattr_off(win, cur, nullptr);
+        wattr_on(win, a, nullptr);
+        cur = a;
+    }
+    void line_end() { waddch(win, '\n'); }
+    void tab() {
+        const int x = getcurx(win);
+        const int n = std::min(8 - x % 8, getmaxx(win) - x);
+        for (int i = 0; i < n; i++) waddch(win, ' ');
+    }
+    void character(char32_t c) { put_shown_char(win, c); }
+};
+
+// Draws the bytes of one call, starting in the given attribute; pend is the
+// unfinished character that stood before them.
+void draw_live(WINDOW* win, const unsigned char* s, const unsigned char* end, attr_t attribute,
+               utf8_pending pend) {
+    draw_sink k{win, attribute};
+    wattr_on(win, attribute, nullptr);
+    walk_text(pend, s, end, k);
+    wattr_off(win, k.cur, nullptr);
 }
 
 // Live text held back while panes_hold() is in force: the calls as they came
@@ -151,14 +283,16 @@ struct held_text {
 struct held_call {
     attr_t attr;
     int32_t len;
+    utf8_pending pend; // the unfinished character that stood before the bytes
 };
 held_text out_held;
 held_text mon_held;
 bool holding;
 
-void hold(held_text& h, const char* text, int32_t length, attr_t attribute) {
+void hold(held_text& h, const char* text, int32_t length, attr_t attribute,
+          const utf8_pending& pend) {
     if (h.overflow) return;
-    const held_call call{attribute, length};
+    const held_call call{attribute, length, pend};
     if (h.len + sizeof call + static_cast<size_t>(length) > HOLD_BYTES) {
         h.overflow = true;
         return;
@@ -174,35 +308,24 @@ void append(pane p, WINDOW* win, held_text& held, const char* text, int32_t leng
     p.part_cur = attribute;
     if (p.part_len == 0) p.part_base = attribute;
     const auto* s = reinterpret_cast<const unsigned char*>(text);
+    const utf8_pending before = p.pend;
     store(p, s, s + length);
     if (!win || p.scroll != 0) return;
     if (holding) {
-        hold(held, text, length, attribute);
+        hold(held, text, length, attribute, before);
         return;
     }
-    draw_live(win, s, s + length, attribute);
+    draw_live(win, s, s + length, attribute, before);
     // One update for both, so that the terminal cursor is never seen away from the input line.
     wnoutrefresh(win);
     if (input_win) wnoutrefresh(input_win);
     doupdate();
 }
 
-// Draws one line's bytes from its start attribute; colour codes switch the
-// attribute, printable bytes are drawn, anything else is skipped.
+// Draws one stored line from its start attribute, as live drawing drew it.
 void draw_line(WINDOW* win, const char* text, int32_t len, attr_t start) {
-    attr_t cur = start;
-    wattr_on(win, cur, nullptr);
-    for (int32_t j = 0; j < len; j++) {
-        const auto c = static_cast<unsigned char>(text[j]);
-        if (c == ESC && j + 1 < len) {
-            wattr_off(win, cur, nullptr);
-            cur = colour_code_attr(static_cast<unsigned char>(text[++j]));
-            wattr_on(win, cur, nullptr);
-        } else if (c >= 32 && c <= 126) {
-            waddch(win, c);
-        }
-    }
-    wattr_off(win, cur, nullptr);
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    draw_live(win, s, s + len, start, utf8_pending{});
 }
 
 // Draws the lines of the ring that end `scroll` lines before the newest. A
@@ -255,7 +378,7 @@ bool flush(held_text& h, WINDOW* win, const pane& p) {
                 held_call call;
                 memcpy(&call, h.buf + at, sizeof call);
                 const unsigned char* text = h.buf + at + sizeof call;
-                draw_live(win, text, text + call.len, call.attr);
+                draw_live(win, text, text + call.len, call.attr, call.pend);
                 at += sizeof call + static_cast<size_t>(call.len);
             }
             wnoutrefresh(win);
@@ -319,6 +442,17 @@ void panes_flush() {
     doupdate();
 }
 
+void put_shown_char(WINDOW* win, char32_t c) {
+    if (c < 0x80 || shows_as_placeholder(c) || shown_cols(c) < 0) {
+        waddch(win, c >= 0x20 && c < 0x7F ? static_cast<chtype>(c) : '?');
+        return;
+    }
+    wchar_t wc[2] = {static_cast<wchar_t>(c), L'\0'};
+    cchar_t cc{};
+    setcchar(&cc, wc, A_NORMAL, 0, nullptr);
+    wadd_wch(win, &cc);
+}
+
 void panes_reset() {
     memset(out_part, 0, sizeof out_part);
     memset(out_sbuf, 0, sizeof out_sbuf);
@@ -331,4 +465,6 @@ void panes_reset() {
     holding = false;
     out_held.len = mon_held.len = 0;
     out_held.overflow = mon_held.overflow = false;
+    out_pend = mon_pend = utf8_pending{};
+    out_part_full = mon_part_full = false;
 }

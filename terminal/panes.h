@@ -9,7 +9,11 @@
 inline constexpr int PANE_LINES = 500;
 inline constexpr int LINE_BYTES = 512; // a stored or partial line holds at most 511 bytes
 
-// One complete line of a ring: printable bytes and colour codes as received.
+// One complete line of a ring: its text and colour codes in the order
+// received. The text is UTF-8, whatever the node sent: a byte that began no
+// valid UTF-8 character is kept as the Latin-1 character of its value, a
+// control character that must not reach the terminal as "?"; tabs stay tabs.
+// A line never ends inside a character.
 struct sbuf_line {
     char text[LINE_BYTES];
     int32_t len;
@@ -37,6 +41,8 @@ extern int32_t mon_scroll;
 // The attribute that the colour code index byte b selects.
 [[nodiscard]] attr_t colour_code_attr(unsigned char b);
 
+// Text enters a pane only here. A character that the node sent in pieces,
+// across calls, is taken once it is complete.
 void append_out(const char* text, int32_t length, attr_t attribute);
 void append_mon(const char* text, int32_t length, attr_t attribute);
 // Appends a notice of the program's own (a line or more, with its line end)
@@ -62,6 +68,10 @@ void panes_hold();
 void panes_flush();
 // How long a reader of the node's stream may hold the panes while more keeps arriving.
 inline constexpr int PANE_HOLD_US = 20000;
+
+// Draws the character c (not ASCII) as the terminal shows it, or as "?" when
+// it must not reach the terminal or the terminal cannot show it.
+void put_shown_char(WINDOW* win, char32_t c);
 
 // Empties both panes (rings, partial lines, offsets).
 void panes_reset();

@@ -217,7 +217,13 @@ void draw_input() {
     // the last cell of the area when the line reaches it.
     for (int32_t i = 0; i < input_len; i++) {
         if ((i + 2) / COLS >= INPUT_ROWS) break;
-        waddch(input_win, static_cast<unsigned char>(input_buf[i]));
+        const auto c = static_cast<unsigned char>(input_buf[i]);
+        // A password shows as one asterisk per character.
+        if (input_secret) {
+            if ((c & 0xC0) != 0x80) waddch(input_win, '*');
+            continue;
+        }
+        waddch(input_win, c);
     }
     wattr_off(input_win, pair_attr(PAIR_INPUT), nullptr);
     wrefresh(input_win);

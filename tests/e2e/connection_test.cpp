@@ -2,12 +2,13 @@
 // a person sees it, with the bytes that reach the node recorded by the node.
 #include "loopback.h"
 #include "simnode_process.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "tmux_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -31,28 +32,9 @@ double seconds_since(steady::time_point t0) {
     return std::chrono::duration<double>(steady::now() - t0).count();
 }
 
-// A HOME of its own with a settings file, removed afterwards.
-class temp_home {
-  public:
-    temp_home() {
-        char dir[] = "/tmp/dorlink-home-XXXXXX";
-        if (mkdtemp(dir)) path_ = dir;
-    }
-    ~temp_home() {
-        if (!path_.empty()) run_capture("rm -rf '" + path_ + "'");
-    }
-    const std::string& path() const { return path_; }
-    void write_settings(const std::string& content) const {
-        std::ofstream(path_ + "/.ZAVDorlink.ini") << content;
-    }
-
-  private:
-    std::string path_;
-};
-
 struct host_keys {
     std::string port;
-    std::string user = "G8ABC";
+    std::string user = "Q8ABC";
     std::string password = "secret";
     std::string name = "Sim Node";
     std::string host = "127.0.0.1";
@@ -81,7 +63,7 @@ class Connection : public testing::Test {
   protected:
     // Starts dorlink with the settings file and the arguments, in a 100x40 terminal.
     void start(const std::string& ini, const std::string& args = "-c 0") {
-        home.write_settings(ini);
+        write_file(home.file(".ZAVDorlink.ini"), ini);
         screen = std::make_unique<tmux_screen>(std::string(DORLINK_BINARY) + " " + args, COLS, ROWS,
                                                std::vector<std::string>{"HOME=" + home.path()});
     }
@@ -104,7 +86,7 @@ class Connection : public testing::Test {
         EXPECT_EQ(screen->style_at(r, 0).bold, bold) << text;
         return r;
     }
-    temp_home home;
+    temp_dir home{"dorlink-home"};
     std::unique_ptr<tmux_screen> screen;
 };
 
@@ -119,16 +101,16 @@ TEST_F(Connection, TheNodeReceivesExactlyTheLoginTheCommandAndTheTypedLine) {
         std::string notice;
     };
     const Case cases[] = {
-        {"user and password, default monitor settings", "", "G8ABC", "secret",
-         "G8ABC\rsecret\rZAVDorlink\r" + DEFAULT_COMMAND, "[Auto-login: G8ABC]"},
-        {"empty password", "", "G8ABC", "", "G8ABC\r\rZAVDorlink\r" + DEFAULT_COMMAND,
-         "[Auto-login: G8ABC]"},
+        {"user and password, default monitor settings", "", "Q8ABC", "secret",
+         "Q8ABC\rsecret\rZAVDorlink\r" + DEFAULT_COMMAND, "[Auto-login: Q8ABC]"},
+        {"empty password", "", "Q8ABC", "", "Q8ABC\r\rZAVDorlink\r" + DEFAULT_COMMAND,
+         "[Auto-login: Q8ABC]"},
         {"empty user name: no login line, the command all the same", "", "", "secret",
          DEFAULT_COMMAND, "[No credentials - manual login required]"},
         {"settings in lowercase hex: bit 31 of the mask, a flag of -1",
-         "MTX=-1\nMCOM=0\nMonNODES=1\nMONColour=0\nPortMask=-2147483638\nMUIONLY=0\n", "m0xyz",
-         "pw", "m0xyz\rpw\rZAVDorlink\r" + BS4 + "8000000a ffffffff 0 1 0 0 0 1\r",
-         "[Auto-login: m0xyz]"},
+         "MTX=-1\nMCOM=0\nMonNODES=1\nMONColour=0\nPortMask=-2147483638\nMUIONLY=0\n", "q0xyz",
+         "pw", "q0xyz\rpw\rZAVDorlink\r" + BS4 + "8000000a ffffffff 0 1 0 0 0 1\r",
+         "[Auto-login: q0xyz]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,7 +145,7 @@ TEST_F(Connection, ShowsEachStepTheSessionTheMonitorAndTheServerClosing) {
     const int connecting =
         expect_out_line("Connecting to 127.0.0.1:" + h.port + "...", YELLOW, false);
     const int connected = expect_out_line("Connected to Sim Node", GREEN, true);
-    const int login = expect_out_line("[Auto-login: G8ABC]", YELLOW, false);
+    const int login = expect_out_line("[Auto-login: Q8ABC]", YELLOW, false);
     EXPECT_EQ(connected, connecting + 1);
     EXPECT_EQ(login, connected + 1);
     // The node's session text, in the colours its colour codes choose.
@@ -189,7 +171,7 @@ TEST_F(Connection, ShowsEachStepTheSessionTheMonitorAndTheServerClosing) {
     s.type("BYE");
     s.keys({"Enter"});
     expect_out_line("> BYE", CYAN, true);
-    expect_out_line("73 de N0SIM-2, goodbye.", WHITE, false);
+    expect_out_line("73 de Q0SIM-2, goodbye.", WHITE, false);
     const int closed = expect_out_line("*** Server closed connection ***", RED, false);
     ASSERT_GT(closed, OUT_FIRST);
     EXPECT_EQ(s.rows()[closed - 1], "") << "the message stands on a line of its own";
@@ -302,7 +284,7 @@ TEST_F(Connection, ConnectingWhileConnectedResetsThePortNames) {
     s.keys({"c"});
     ASSERT_TRUE(s.wait_for("Select Host"));
     s.keys({"1"});
-    ASSERT_TRUE(second->wait_recorded("G8ABC\rsecret\rZAVDorlink\r" + DEFAULT_COMMAND));
+    ASSERT_TRUE(second->wait_recorded("Q8ABC\rsecret\rZAVDorlink\r" + DEFAULT_COMMAND));
     expect_out_line("Connected to Second", GREEN, true);
     EXPECT_TRUE(s.wait_until([&] {
         return s.rows()[0].rfind(" Dorlink v0.0.52 | Second | ", 0) == 0;

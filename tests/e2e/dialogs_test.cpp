@@ -1,6 +1,9 @@
 // The Ctrl+A menu and its dialogs in the real dorlink, in a pseudo-terminal,
 // against the simulated node: what each window shows, what its keys do, what
 // reaches the node, the settings file and the session log.
+#include "loopback.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "tmux_screen.h"
 #ifdef SIMNODE_BINARY
 #include "simnode_process.h"
@@ -8,14 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
 #include <memory>
-#include <netinet/in.h>
-#include <sstream>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -42,13 +41,6 @@ std::string cells(const std::string& row, int col, int len) {
     return out;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 struct host_fields {
     std::string host, port, user, pass, name;
 };
@@ -69,21 +61,17 @@ std::string settings_text(const std::vector<host_fields>& hosts) {
 class Dialogs : public testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/dorlink-dialogs-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        ASSERT_FALSE(scratch.path().empty());
+        root = scratch.path();
         home = root + "/home";
         work = root + "/work";
         ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
         ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
     }
-    void TearDown() override {
-        screen.reset();
-        run_capture("rm -rf '" + root + "'");
-    }
+    void TearDown() override { screen.reset(); }
     std::string settings_path() const { return home + "/.ZAVDorlink.ini"; }
     void write_settings(const std::string& text) {
-        std::ofstream(settings_path(), std::ios::binary) << text;
+        write_file(settings_path(), text);
         chmod(settings_path().c_str(), 0600);
     }
     void start(int cols = 80, int rows = 24) {
@@ -108,38 +96,13 @@ class Dialogs : public testing::Test {
         }
         return false;
     }
-    std::vector<std::string> log_files() {
-        std::vector<std::string> out;
-        DIR* d = opendir(work.c_str());
-        if (!d) return out;
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..") out.push_back(n);
-        }
-        closedir(d);
-        return out;
-    }
+    std::vector<std::string> log_files() { return dir_entries(work); }
+    temp_dir scratch{"dorlink-dialogs"};
     std::string root, home, work;
     std::unique_ptr<tmux_screen> screen;
 };
 
 #ifdef SIMNODE_BINARY
-// A loopback port that nobody listens on: bound, then closed again.
-int unused_port() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        close(fd);
-        return 0;
-    }
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 // A node that stays quiet apart from its replies: no monitor frame within the test.
 std::unique_ptr<simnode_process> quiet_node() {
     return std::make_unique<simnode_process>(SIMNODE_BINARY,
@@ -235,35 +198,46 @@ TEST_F(Dialogs, QuitEndsWithStatusZeroAndLeavesTheSettingsFile) {
     EXPECT_EQ(read_file(settings_path()), text);
 }
 
-TEST_F(Dialogs, HostEditorAddsAHostAndSavesTheWholeFile) {
+// The letters D, N and Q were commands: a callsign with a D deleted the
+// entry, a password with a q closed the dialog, node.local could not be typed.
+TEST_F(Dialogs, HostEditorTakesAnyTextAndSavesTheWholeFile) {
     start();
     screen->keys({"C-a", "o"});
     ASSERT_TRUE(screen->wait_for(" Config Hosts "));
     auto r = rows();
     EXPECT_EQ(cells(r[5], 8, 64),
-              "│ Host 1 of 1   PgUp/PgDn=switch  N=new  D=delete              │");
-    screen->type("127.0.0.1");
+              "│ Host 1 of 1   PgUp/PgDn=switch  Ctrl+N=new  Ctrl+D=delete    │");
+    EXPECT_EQ(cells(r[18], 8, 64),
+              "│ Enter/F1 = save   Esc = close unsaved (edits last till quit) │");
+    screen->type("node.local");
     screen->keys({"Tab"});
     screen->type("2323");
     screen->keys({"Tab"});
-    screen->type("g4abc");
+    screen->type("NOCALL-DNQ");
     screen->keys({"Tab"});
-    screen->type("s3cret");
+    screen->type("quiet-dnq");
     screen->keys({"Tab"});
-    screen->type("Home");
-    ASSERT_TRUE(screen->wait_for("Name:  Home"));
+    screen->type("Grüße Knoten");
+    ASSERT_TRUE(screen->wait_for("Name:  Grüße Knoten")) << screen->text();
     r = rows();
-    EXPECT_EQ(cells(r[7], 8, 20), "│ Host:  127.0.0.1  ");
+    EXPECT_EQ(cells(r[7], 8, 20), "│ Host:  node.local ");
     EXPECT_EQ(cells(r[9], 8, 20), "│ Port:  2323       ");
-    EXPECT_EQ(cells(r[11], 8, 20), "│ User:  g4abc      ");
-    EXPECT_EQ(cells(r[13], 8, 20), "│ Pass:  ******     ");
-    EXPECT_EQ(screen->text().find("s3cret"), std::string::npos);
+    EXPECT_EQ(cells(r[11], 8, 20), "│ User:  NOCALL-DNQ ");
+    EXPECT_EQ(cells(r[13], 8, 20), "│ Pass:  *********  ");
+    EXPECT_EQ(screen->text().find("quiet"), std::string::npos);
     int cy, cx;
     screen->cursor(cy, cx);
     EXPECT_EQ(cy, 3 + 12);
-    EXPECT_EQ(cx, 8 + 9 + 4);
-    // A second entry, then back to the first with PgUp.
-    screen->keys({"N"});
+    EXPECT_EQ(cx, 8 + 9 + 12); // twelve characters, fourteen bytes
+    // Backspace takes the whole ü off, then it is typed again.
+    screen->keys({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace",
+                  "BSpace", "BSpace"});
+    ASSERT_TRUE(screen->wait_until([&] { return cells(rows()[15], 8, 12) == "│ Name:  Gr "; }))
+        << screen->text();
+    screen->type("üße Knoten");
+    ASSERT_TRUE(screen->wait_for("Name:  Grüße Knoten")) << screen->text();
+    // A second entry with Ctrl+N, then back to the first with PgUp.
+    screen->keys({"C-n"});
     ASSERT_TRUE(screen->wait_for("Host 2 of 2"));
     screen->type("::1");
     screen->keys({"PPage"});
@@ -273,11 +247,68 @@ TEST_F(Dialogs, HostEditorAddsAHostAndSavesTheWholeFile) {
     EXPECT_EQ(read_file(settings_path()),
               "[Session 1]\nMTX=1\nMCOM=1\nMonNODES=0\nMONColour=1\nPortMask=65535\nMUIONLY=1\n"
               "MonPorts=8\n"
-              "\n[Host1]\nHost=127.0.0.1\nPort=2323\nUserName=g4abc\nPassword=s3cret\nPath=Home\n"
+              "\n[Host1]\nHost=node.local\nPort=2323\nUserName=NOCALL-DNQ\nPassword=quiet-dnq\n"
+              "Path=Gr\xc3\xbc\xc3\x9f"
+              "e Knoten\n"
               "\n[Host2]\nHost=::1\nPort=\nUserName=\nPassword=\nPath=\n");
     struct stat st {};
     ASSERT_EQ(stat(settings_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The output pane says where the hosts went, in yellow.
+    const std::string saved = "Saved 2 host(s) to " + settings_path() + ".";
+    ASSERT_TRUE(screen->wait_for(saved)) << screen->text();
+    r = rows();
+    const auto at = std::find(r.begin(), r.end(), saved);
+    ASSERT_NE(at, r.end());
+    EXPECT_EQ(screen->style_at(static_cast<int>(at - r.begin()), 0).fg, 3);
+}
+
+TEST_F(Dialogs, HostEditorCtrlDDeletesAndEscClosesWithoutSaving) {
+    const std::string text = settings_text({{"first.local", "1", "", "", "First"},
+                                            {"second.local", "2", "", "", "Second"},
+                                            {"third.local", "3", "", "", "Third"}});
+    write_settings(text);
+    start();
+    screen->keys({"C-a", "o"});
+    ASSERT_TRUE(screen->wait_for("Host 1 of 3"));
+    screen->keys({"NPage"});
+    ASSERT_TRUE(screen->wait_for("Host:  second.local"));
+    screen->keys({"C-d"});
+    ASSERT_TRUE(screen->wait_for("Host 2 of 2")) << screen->text();
+    ASSERT_TRUE(screen->wait_for("Host:  third.local")) << screen->text();
+    screen->keys({"Escape"});
+    ASSERT_TRUE(wait_gone(" Config Hosts "));
+    screen->settle();
+    // Nothing was written, and nothing says it was.
+    EXPECT_EQ(read_file(settings_path()), text);
+    EXPECT_EQ(screen->text().find("Saved"), std::string::npos);
+    EXPECT_EQ(screen->text().find("not saved"), std::string::npos);
+    // The edit is in effect: the host picker lists two hosts.
+    screen->keys({"C-a", "c"});
+    ASSERT_TRUE(screen->wait_for("1 - Third")) << screen->text();
+    EXPECT_EQ(screen->text().find("Second"), std::string::npos);
+    screen->keys({"Escape"});
+}
+
+// A save that could not be made looked like one that worked.
+TEST_F(Dialogs, HostEditorSaveThatFailsSaysWhy) {
+    // The home is a regular file: no settings file can be made inside it.
+    home = root + "/not-a-directory";
+    ASSERT_TRUE(write_file(home, "x"));
+    start(160); // wide enough for the whole message on one row
+    screen->keys({"C-a", "o"});
+    ASSERT_TRUE(screen->wait_for(" Config Hosts "));
+    screen->type("node.local");
+    screen->keys({"F1"});
+    ASSERT_TRUE(wait_gone(" Config Hosts "));
+    const std::string why = "Settings not saved: Not a directory (" + home + "/.ZAVDorlink.ini)";
+    ASSERT_TRUE(screen->wait_for(why)) << screen->text();
+    const auto r = rows();
+    const auto at = std::find(r.begin(), r.end(), why);
+    ASSERT_NE(at, r.end());
+    EXPECT_EQ(screen->style_at(static_cast<int>(at - r.begin()), 0).fg, 1);
+    EXPECT_EQ(screen->text().find("Saved "), std::string::npos);
+    EXPECT_EQ(read_file(home), "x");
 }
 
 TEST_F(Dialogs, MonitorPaneHiddenAndShown) {
@@ -344,9 +375,10 @@ TEST_F(Dialogs, PortSelectionWithoutPortsShowsTheHintAndTheDefaultList) {
 TEST_F(Dialogs, PickerWithThreeHostsConnectsToThePickedOne) {
     auto node = quiet_node();
     ASSERT_TRUE(node->ok());
-    const std::string dead = std::to_string(unused_port());
+    const loopback::refusing_port refusing;
+    const std::string& dead = refusing.port;
     write_settings(settings_text({{"127.0.0.1", dead, "", "", "Alpha"},
-                                  {"127.0.0.1", node->port_text(), "g4abc", "pw", "Bravo"},
+                                  {"127.0.0.1", node->port_text(), "q4abc", "pw", "Bravo"},
                                   {"127.0.0.1", dead, "", "", ""}}));
     start();
     const std::string before = screen->text();
@@ -379,13 +411,13 @@ TEST_F(Dialogs, PickerWithThreeHostsConnectsToThePickedOne) {
     screen->keys({"1"});
     ASSERT_TRUE(screen->wait_for("Connected to Bravo"));
     ASSERT_TRUE(screen->wait_for("| Bravo |"));
-    EXPECT_TRUE(node->wait_recorded("g4abc\rpw\rZAVDorlink\r"));
+    EXPECT_TRUE(node->wait_recorded("q4abc\rpw\rZAVDorlink\r"));
 }
 
 TEST_F(Dialogs, OneHostConnectsAtOnceAndDisconnectSaysSo) {
     auto node = quiet_node();
     ASSERT_TRUE(node->ok());
-    write_settings(settings_text({{"127.0.0.1", node->port_text(), "g4abc", "pw", "Solo"}}));
+    write_settings(settings_text({{"127.0.0.1", node->port_text(), "q4abc", "pw", "Solo"}}));
     start();
     // Not connected: Disconnect shows nothing.
     const std::string before = screen->text();
@@ -410,11 +442,11 @@ TEST_F(Dialogs, OneHostConnectsAtOnceAndDisconnectSaysSo) {
 TEST_F(Dialogs, TogglesWhileConnectedSendTheRunningFormAtOnce) {
     auto node = quiet_node();
     ASSERT_TRUE(node->ok());
-    write_settings(settings_text({{"127.0.0.1", node->port_text(), "g4abc", "pw", "Node"}}));
+    write_settings(settings_text({{"127.0.0.1", node->port_text(), "q4abc", "pw", "Node"}}));
     start();
     screen->keys({"C-a", "c"});
     ASSERT_TRUE(screen->wait_for("| Node |"));
-    const std::string login = "g4abc\rpw\rZAVDorlink\r\\\\\\\\ffff 1 1 0 1 1 0 1\r";
+    const std::string login = "q4abc\rpw\rZAVDorlink\r\\\\\\\\ffff 1 1 0 1 1 0 1\r";
     ASSERT_TRUE(node->wait_recorded(login));
     screen->keys({"C-a", "m", "Down", "Down", "Space"});
     ASSERT_TRUE(screen->wait_for("[X] Monitor Nodes"));
@@ -461,7 +493,7 @@ TEST_F(Dialogs, TogglesWhileNotConnectedGoOutWithTheNextConnect) {
 TEST_F(Dialogs, SessionLogHoldsTheRawTrafficAndNoLoginLine) {
     auto node = quiet_node();
     ASSERT_TRUE(node->ok());
-    write_settings(settings_text({{"127.0.0.1", node->port_text(), "g4abc", "pw", "Node"}}));
+    write_settings(settings_text({{"127.0.0.1", node->port_text(), "q4abc", "pw", "Node"}}));
     start();
     // Not connected: no log.
     screen->keys({"C-a", "l"});
@@ -470,7 +502,7 @@ TEST_F(Dialogs, SessionLogHoldsTheRawTrafficAndNoLoginLine) {
 
     screen->keys({"C-a", "c"});
     ASSERT_TRUE(screen->wait_for("| Node |"));
-    ASSERT_TRUE(screen->wait_for("SIMNOD:N0SIM-2}"));
+    ASSERT_TRUE(screen->wait_for("SIMNOD:Q0SIM-2}"));
     screen->settle();
     screen->keys({"C-a", "l"});
     ASSERT_TRUE(screen->wait_for("[Logging ON]"));
@@ -481,7 +513,7 @@ TEST_F(Dialogs, SessionLogHoldsTheRawTrafficAndNoLoginLine) {
     screen->settle();
     // Connecting again with the log on: the node's replies are logged, the login line is not.
     screen->keys({"C-a", "c"});
-    ASSERT_TRUE(node->wait_recorded("abc\rg4abc\rpw\rZAVDorlink\r"));
+    ASSERT_TRUE(node->wait_recorded("abc\rq4abc\rpw\rZAVDorlink\r"));
     ASSERT_TRUE(screen->wait_for(" | LOG | Ctrl+A=Menu"));
     screen->settle(500ms);
     screen->keys({"C-a", "l"});
@@ -494,11 +526,11 @@ TEST_F(Dialogs, SessionLogHoldsTheRawTrafficAndNoLoginLine) {
     struct stat st {};
     ASSERT_EQ(stat((work + "/" + files[0]).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    const std::string welcome = "\x1B\x53Welcome to SIMNOD, a simulated packet node (N0SIM-2).\r"
+    const std::string welcome = "\x1B\x53Welcome to SIMNOD, a simulated packet node (Q0SIM-2).\r"
                                 "\x1B\x01Type HELP for the commands, BYE to leave.\r"
-                                "SIMNOD:N0SIM-2}\r";
+                                "SIMNOD:Q0SIM-2}\r";
     EXPECT_EQ(read_file(work + "/" + files[0]), "abc\r"
-                                                "Echo: abc\rSIMNOD:N0SIM-2}\r" +
+                                                "Echo: abc\rSIMNOD:Q0SIM-2}\r" +
                                                     welcome +
                                                     "\xFF\xFF"
                                                     "3|1 VHF 1200|2 UHF 9600|3 HF 300");
@@ -508,7 +540,7 @@ TEST_F(Dialogs, QuitWhileConnectedAndLoggingClosesBoth) {
     auto node = quiet_node();
     ASSERT_TRUE(node->ok());
     const std::string text =
-        settings_text({{"127.0.0.1", node->port_text(), "g4abc", "pw", "Node"}});
+        settings_text({{"127.0.0.1", node->port_text(), "q4abc", "pw", "Node"}});
     write_settings(text);
     start();
     screen->keys({"C-a", "c"});
@@ -533,7 +565,7 @@ TEST_F(Dialogs, RenamingTheConnectedHostShowsInTheStatusLine) {
     ASSERT_TRUE(node->ok());
     const std::string text =
         settings_text({{"127.0.0.1", "1", "", "", "First"},
-                       {"127.0.0.1", node->port_text(), "g4abc", "pw", "Second"}});
+                       {"127.0.0.1", node->port_text(), "N0CALL", "pw", "Second"}});
     write_settings(text);
     start();
     screen->keys({"C-a", "c"});
@@ -544,11 +576,11 @@ TEST_F(Dialogs, RenamingTheConnectedHostShowsInTheStatusLine) {
     // and deleting the one before it keeps the status line on the right host.
     screen->keys({"C-a", "o"});
     ASSERT_TRUE(screen->wait_for("Host 2 of 2"));
-    screen->keys({"d"});
+    screen->keys({"C-d"});
     ASSERT_TRUE(screen->wait_for("Connected to this host: disconnect to delete it."));
     screen->keys({"PPage"});
     ASSERT_TRUE(screen->wait_for("Host 1 of 2"));
-    screen->keys({"d"});
+    screen->keys({"C-d"});
     ASSERT_TRUE(screen->wait_for("Host 1 of 1"));
     screen->keys({"Up"});
     screen->type("X");

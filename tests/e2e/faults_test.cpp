@@ -5,15 +5,14 @@
 // answers keys, and that what it should keep (the panes' lines, the settings
 // file) is still there.
 #include "simnode_process.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "tmux_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <dirent.h>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,30 +31,7 @@ constexpr int MAGENTA = 5;
 const std::string STATUS_START = " Dorlink v0.0.52 |";
 const std::string SERVER_CLOSED = "*** Server closed connection ***";
 const std::string NOT_CONNECTED = "Not connected -- Ctrl+A to open menu.";
-const std::string WELCOME = "Welcome to SIMNOD, a simulated packet node (N0SIM-2).";
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> dir_entries(const std::string& dir) {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..") out.push_back(n);
-        }
-        closedir(d);
-    }
-    return out;
-}
+const std::string WELCOME = "Welcome to SIMNOD, a simulated packet node (Q0SIM-2).";
 
 // Deterministic bytes for the hostile streams.
 struct rng {
@@ -70,9 +46,8 @@ struct rng {
 class Faults : public testing::Test {
   public:
     void SetUp() override {
-        char tmpl[] = "/tmp/dorlink-faults-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        ASSERT_FALSE(scratch.path().empty());
+        root = scratch.path();
         home = root + "/home";
         work = root + "/work";
         ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
@@ -81,7 +56,6 @@ class Faults : public testing::Test {
     void TearDown() override {
         screen.reset();
         if (node) node->stop();
-        run_capture("rm -rf '" + root + "'");
     }
     std::string settings_path() const { return home + "/.ZAVDorlink.ini"; }
 
@@ -90,7 +64,7 @@ class Faults : public testing::Test {
         write_file(settings_path(), "[Session 1]\nMTX=1\nMCOM=1\nMonNODES=1\nMONColour=1\n"
                                     "PortMask=65535\nMUIONLY=0\n\n[Host1]\nHost=127.0.0.1\nPort=" +
                                         port +
-                                        "\nUserName=g8abc\nPassword=secret\nPath=Sim Node\n");
+                                        "\nUserName=q8abc\nPassword=secret\nPath=Sim Node\n");
         chmod(settings_path().c_str(), 0600);
     }
     bool start_node(const std::vector<std::string>& args) {
@@ -154,16 +128,30 @@ class Faults : public testing::Test {
         EXPECT_NE(r[SEP2].find(" Input "), std::string::npos) << r[SEP2];
         EXPECT_EQ(r[INPUT].compare(0, 1, ">"), 0) << r[INPUT];
     }
-    // Every character shown in the panes is printable ASCII: no byte of the
-    // stream reached the terminal as a control or escape sequence.
+    // Every character shown in the panes is printable: no byte of the stream
+    // reached the terminal as a control or escape sequence, nor as a control
+    // character that reorders or hides the text around it.
     void expect_panes_printable() {
         for (int r : {MON_FIRST, OUT_FIRST}) {
             const int last = r == MON_FIRST ? MON_LAST : OUT_LAST;
-            for (const std::string& row : pane(r, last))
-                for (unsigned char c : row) ASSERT_TRUE(c >= 0x20 && c <= 0x7E) << row;
+            for (const std::string& row : pane(r, last)) {
+                for (size_t i = 0; i < row.size();) {
+                    const unsigned char b = static_cast<unsigned char>(row[i]);
+                    const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+                    uint32_t c = n == 1 ? b : b & (0x7F >> n);
+                    for (size_t k = 1; k < n && i + k < row.size(); k++)
+                        c = (c << 6) | (static_cast<unsigned char>(row[i + k]) & 0x3F);
+                    ASSERT_TRUE(c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F) &&
+                                !(c >= 0x200B && c <= 0x200F) && !(c >= 0x202A && c <= 0x202E) &&
+                                !(c >= 0x2060 && c <= 0x206F) && c != 0xFEFF)
+                        << row;
+                    i += n;
+                }
+            }
         }
     }
 
+    temp_dir scratch{"dorlink-faults"};
     std::string root, home, work;
     std::unique_ptr<simnode_process> node;
     std::unique_ptr<tmux_screen> screen;
@@ -342,7 +330,7 @@ TEST_F(Faults, ResizeStormWhileTrafficFlows) {
     ASSERT_TRUE(start_node({"--interval", "20"}));
     write_host(node->port_text());
     start();
-    ASSERT_TRUE(screen->wait_for("SIMNOD:N0SIM-2}", 20s)) << screen->text();
+    ASSERT_TRUE(screen->wait_for("SIMNOD:Q0SIM-2}", 20s)) << screen->text();
     // The newest frame stands on the row above the cursor's empty one.
     ASSERT_TRUE(screen->wait_until([&] { return !rows()[MON_LAST - 1].empty(); }, 20s))
         << screen->text();
@@ -373,7 +361,7 @@ TEST_F(Faults, ResizeStormWhileTrafficFlows) {
 
 // The host editor saves over a settings file that cannot be replaced: one the
 // owner made read-only, a directory in its place, a link into a folder that
-// does not exist. The save changes nothing, and the program goes on.
+// does not exist. The save changes nothing, says why, and the program goes on.
 TEST_F(Faults, SettingsFileThatCannotBeReplaced) {
     struct Case {
         const char* name;
@@ -436,7 +424,7 @@ TEST_F(Faults, SettingsFileThatCannotBeReplaced) {
         start("", binary, prefix);
         screen->keys({"C-a", "o"});
         ASSERT_TRUE(screen->wait_for(" Config Hosts ")) << screen->text();
-        screen->keys({"N"});
+        screen->keys({"C-n"});
         ASSERT_TRUE(screen->wait_for("Host ")) << screen->text();
         screen->type("new.node");
         screen->keys({"Enter"});
@@ -444,6 +432,9 @@ TEST_F(Faults, SettingsFileThatCannotBeReplaced) {
             return screen->text().find(" Config Hosts ") == std::string::npos;
         })) << screen->text();
         c.check(*this);
+        // The failed save says so, and never claims to have saved.
+        EXPECT_TRUE(screen->wait_for("Settings not saved: ")) << screen->text();
+        EXPECT_EQ(screen->text().find("Saved "), std::string::npos) << screen->text();
         EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
         expect_layout_whole();
         expect_answers_keys_unconnected();

@@ -2,6 +2,7 @@
 // the bytes the node receives, what the panes show, the titles, the message
 // boxes, the two-step Disconnect, and the Monitor menu while connected.
 #include "fake_node.h"
+#include "loopback.h"
 #include "zav_app.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -67,18 +68,6 @@ std::string next_command(fake_node& node) {
     return got;
 }
 
-int closed_port() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s); // nothing listens there now
-    return ntohs(a.sin_port);
-}
-
 // Pixels of exactly one colour inside a rectangle of a screenshot.
 int count_colour(const std::string& png, const x_rect& r, int red, int green, int blue) {
     GdkPixbuf* p = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
@@ -118,7 +107,7 @@ bool host_dialog_ok(zav_app& app) {
 
 class Session : public ::testing::Test {
   protected:
-    void start(const std::string& extra = "", const std::string& user = "g8abc",
+    void start(const std::string& extra = "", const std::string& user = "q8abc",
                const std::string& password = "pw") {
         ASSERT_TRUE(node.ok());
         app = std::make_unique<zav_app>(
@@ -136,7 +125,7 @@ TEST_F(Session, EnterInTheEmptyEntryConnectsAndSendsTheLoginThenTheRunningForm) 
     EXPECT_EQ(app->title(), "ZAVDorlink");
     std::string sent;
     ASSERT_TRUE(connect_by_enter(*app, node, &sent));
-    EXPECT_EQ(sent, "g8abc\rpw\rZAVDorlink\r" + Backslashes + "5 1 0 0 1 0\r");
+    EXPECT_EQ(sent, "q8abc\rpw\rZAVDorlink\r" + Backslashes + "5 1 0 0 1 0\r");
     EXPECT_EQ(app->title(), Connected);
 }
 
@@ -165,9 +154,9 @@ TEST_F(Session, MonitorFramesShowInTheUpperPaneInTheirColours) {
     start("MONColour=1\n");
     ASSERT_TRUE(connect_by_enter(*app, node));
     std::string red_line = ESC + "\x5b"
-                                 "G8ABC>ID Port=1 <UI C>: red monitor line\r";
+                                 "Q8ABC>ID Port=1 <UI C>: red monitor line\r";
     std::string green_line = ESC + "\x1b"
-                                   "G8XYZ>G8ABC Port=2 <I S0 R0>: green line\r";
+                                   "Q8XYZ>Q8ABC Port=2 <I S0 R0>: green line\r";
     std::string big;
     for (int i = 0; i < 3; ++i) big += FF + red_line + FE + FF + green_line + FE;
     node.send("Session text in black\r" + big + FF + ESC +
@@ -177,7 +166,7 @@ TEST_F(Session, MonitorFramesShowInTheUpperPaneInTheirColours) {
     EXPECT_EQ(pane_text(*app, LogOutputItem, "Log Output"),
               "Session text in black\nafter the frame\n");
     std::string mon = pane_text(*app, LogMonitorItem, "Log Monitor");
-    EXPECT_EQ(mon.substr(0, 41), "G8ABC>ID Port=1 <UI C>: red monitor line\n");
+    EXPECT_EQ(mon.substr(0, 41), "Q8ABC>ID Port=1 <UI C>: red monitor line\n");
     EXPECT_NE(mon.find("\nsplit frame\n"), std::string::npos) << mon;
 
     // The screen: red and green text above the divider, none below it. The
@@ -334,7 +323,8 @@ TEST_F(Session, PassingOverDisconnectOnTheWayToAnotherMenuDoesNotDisconnect) {
 
 TEST_F(Session, RefusedPortGivesTheConnectFailedBox) {
     ASSERT_TRUE(node.ok());
-    zav_app refused(settings_with_host(std::to_string(closed_port())));
+    loopback::refusing_port port;
+    zav_app refused(settings_with_host(port.port));
     ASSERT_TRUE(refused.ok());
     refused.type_line("");
     unsigned long box = refused.x().wait_dialog(refused.program().pid(), "ZAVDorlink");
@@ -396,7 +386,7 @@ TEST_F(Session, TogglingWhileNotConnectedSendsNothingAndTheNextLoginCarriesIt) {
     ASSERT_TRUE(app->wait_menus_closed());
     std::string sent;
     ASSERT_TRUE(connect_by_enter(*app, node, &sent));
-    EXPECT_EQ(sent, "g8abc\rpw\rZAVDorlink\r" + Backslashes + "0 1 0 0 0 0\r");
+    EXPECT_EQ(sent, "q8abc\rpw\rZAVDorlink\r" + Backslashes + "0 1 0 0 0 0\r");
 }
 
 TEST_F(Session, AddPortAppendsATickedItemForTheNextBitAndIsSavedAtExit) {
@@ -500,7 +490,7 @@ TEST_F(Session, HostDialogSavesTheHostWithAMaskedPassword) {
     unsigned long dialog = app->x().wait_dialog(app->program().pid(), "Configuration");
     ASSERT_NE(dialog, 0u);
     // The host entry has the focus with its text selected; Tab selects the next one's.
-    type_text(app->x(), dialog, "gb7xyz.example");
+    type_text(app->x(), dialog, "qb7xyz.example");
     press_key(app->x(), dialog, "Tab");
     type_text(app->x(), dialog, "8011");
     press_key(app->x(), dialog, "Tab");
@@ -512,7 +502,7 @@ TEST_F(Session, HostDialogSavesTheHostWithAMaskedPassword) {
     press_key(app->x(), dialog, "Return"); // the OK button has the focus after the entries
     ASSERT_TRUE(wait_until([&] { return !app->x().dialog_open(app->program().pid()); }));
     std::string s = app->settings();
-    EXPECT_NE(s.find("\nHost1=gb7xyz.example\nPort1=8011\nUser1=newuser\nPass1=new\\\\pass\n"),
+    EXPECT_NE(s.find("\nHost1=qb7xyz.example\nPort1=8011\nUser1=newuser\nPass1=new\\\\pass\n"),
               std::string::npos)
         << s;
 }
@@ -529,7 +519,7 @@ TEST_F(Session, HostDialogOkKeepsTheMenuAsTheUserLeftIt) {
     ASSERT_TRUE(add_port(*app, 10)); // Port 5, the next after the four shown
     std::string sent;
     ASSERT_TRUE(connect_by_enter(*app, node, &sent));
-    EXPECT_EQ(sent, "g8abc\rpw\rZAVDorlink\r" + Backslashes + "0 1 0 0 0 0\r");
+    EXPECT_EQ(sent, "q8abc\rpw\rZAVDorlink\r" + Backslashes + "0 1 0 0 0 0\r");
     items = app->open(bar_entry::monitor, 11);
     ASSERT_EQ(items.size(), 11u);
     app->click_item(items, Port1 + 4);

@@ -29,15 +29,15 @@ int count_colour(const std::string& png, const x_rect& r, int red, int green, in
 
 TEST(SimulatedNode, ASessionFromLoginToGoodbye) {
     simnode_process node(SIMNODE_BINARY,
-                         {"--account", "g8abc:pw", "--portlist-closed", "--interval", "150"});
+                         {"--account", "q8abc:pw", "--portlist-closed", "--interval", "150"});
     ASSERT_TRUE(node.ok());
     zav_app app("[Session 1]\nMTX=1\nMCOM=1\nMonNODES=0\nMONColour=1\nPortMask=7\nMUIONLY=0\n"
                 "MonPorts=3\nPosition=0,0,820,620\nHost1=127.0.0.1\nPort1=" +
-                node.port_text() + "\nUser1=g8abc\nPass1=pw\n");
+                node.port_text() + "\nUser1=q8abc\nPass1=pw\n");
     ASSERT_TRUE(app.ok());
 
     app.type_line("");
-    const std::string login = "g8abc\rpw\rZAVDorlink\r" + Backslashes + "7 1 1 0 1 0\r";
+    const std::string login = "q8abc\rpw\rZAVDorlink\r" + Backslashes + "7 1 1 0 1 0\r";
     ASSERT_TRUE(node.wait_recorded_size(login.size()));
     EXPECT_EQ(node.recorded(), login);
     ASSERT_TRUE(app.wait_title("Dorlink Version 1.0.0.32 - Connected to 127.0.0.1"));

@@ -1,5 +1,7 @@
 // The real dorlink in a terminal, read back as a person sees it: greeting,
 // layout, typing, history, scrolling, resizing and the command line.
+#include "temp_dir.h"
+#include "test_files.h"
 #include "tmux_screen.h"
 
 #include <gtest/gtest.h>
@@ -19,32 +21,14 @@ const std::string NO_HOSTS = "No hosts configured. Ctrl+A then O to edit config.
 const std::string NOT_CONNECTED = "Not connected -- Ctrl+A to open menu.";
 const std::string STATUS = " Dorlink v0.0.52 | Not connected | Mon:ON | Ctrl+A=Menu";
 
-// A HOME of its own, without a settings file, removed afterwards.
-class temp_home {
-  public:
-    temp_home() {
-        char dir[] = "/tmp/dorlink-home-XXXXXX";
-        if (mkdtemp(dir)) path_ = dir;
-    }
-    ~temp_home() {
-        if (!path_.empty()) run_capture("rm -rf '" + path_ + "'");
-    }
-    const std::string& path() const { return path_; }
-    // Writes the settings file with n hosts on loopback.
-    void write_hosts(int n) const {
-        std::string ini = "[Session 1]\nMTX=1\n";
-        for (int i = 1; i <= n; i++)
-            ini += "[Host" + std::to_string(i) + "]\nHost=127.0.0.1\nPort=1\nPath=Node " +
-                   std::to_string(i) + "\n";
-        if (FILE* f = fopen((path_ + "/.ZAVDorlink.ini").c_str(), "w")) {
-            fputs(ini.c_str(), f);
-            fclose(f);
-        }
-    }
-
-  private:
-    std::string path_;
-};
+// Writes into a HOME the settings file with n hosts on loopback.
+void write_hosts(const temp_dir& home, int n) {
+    std::string ini = "[Session 1]\nMTX=1\n";
+    for (int i = 1; i <= n; i++)
+        ini += "[Host" + std::to_string(i) + "]\nHost=127.0.0.1\nPort=1\nPath=Node " +
+               std::to_string(i) + "\n";
+    write_file(home.file(".ZAVDorlink.ini"), ini);
+}
 
 std::string row(tmux_screen& s, int r) {
     const std::vector<std::string> rows = s.rows();
@@ -82,7 +66,7 @@ class Dorlink : public testing::Test {
     bool row_is(int r, const std::string& text) {
         return screen->wait_until([&] { return row(*screen, r) == text; });
     }
-    temp_home home;
+    temp_dir home{"dorlink-home"};
     std::unique_ptr<tmux_screen> screen;
 };
 
@@ -319,20 +303,49 @@ TEST_F(Dorlink, CtrlAOpensTheMenuAndEscClosesIt) {
     EXPECT_EQ(row(s, 0), STATUS);
 }
 
-TEST(DorlinkCommandLine, HelpPrintsTheUsageAndEndsWithStatus0) {
-    const char* arg_sets[] = {"-h", "--help", "-c 1 -h", "-x --help -c"};
-    for (const char* args : arg_sets) {
-        SCOPED_TRACE(args);
+TEST(DorlinkCommandLine, EachCaseEndsWithItsStatusAndStreams) {
+    const std::string usage = "Usage: dorlink [-c N]\n  -c N  auto-connect to host N\n";
+    struct Case {
+        const char* args;
+        const char* out; // standard output, or nullptr for the usage text
+        std::string err; // standard error
+        int status;
+    };
+    const Case cases[] = {
+        {"-h", nullptr, "", 0},
+        {"--help", nullptr, "", 0},
+        {"-c 1 -h", nullptr, "", 0},
+        {"--help -x", nullptr, "", 0},
+        {"-V", "dorlink 0.0.52\n", "", 0},
+        {"--version", "dorlink 0.0.52\n", "", 0},
+        {"-x --help", "", "dorlink: unknown option: \"-x\"\n" + usage, 2},
+        {"--conect 1", "", "dorlink: unknown option: \"--conect\"\n" + usage, 2},
+        {"-c", "", "dorlink: option -c needs a host number\n" + usage, 2},
+        {"-c abc", "", "dorlink: option -c: not a host number: \"abc\"\n" + usage, 2},
+        {"-c ' +1'", "", "dorlink: option -c: not a host number: \" +1\"\n" + usage, 2},
+        {"-c -h", "", "dorlink: option -c: not a host number: \"-h\"\n" + usage, 2},
+        {"--connect 1x", "", "dorlink: option --connect: not a host number: \"1x\"\n" + usage,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
         temp_home home;
-        // Exactly the usage text: curses never started, so the screen was not touched.
-        EXPECT_EQ(run_capture("HOME='" + home.path() + "' " + DORLINK_BINARY + " " + args +
-                              "; echo \"status $?\""),
-                  "Usage: dorlink [-c N]\n  -c N  auto-connect to host N\nstatus 0\n");
+        temp_home streams;
+        const std::string out = streams.path() + "/std";
+        // Exactly these bytes: curses never started, so the screen was not touched.
+        const std::string status = run_capture("HOME='" + home.path() + "' " + DORLINK_BINARY +
+                                               " " + c.args + " >'" + out + ".1' 2>'" + out +
+                                               ".2' </dev/null; echo $?");
+        EXPECT_EQ(status, std::to_string(c.status) + "\n");
+        EXPECT_EQ(run_capture("cat '" + out + ".1'"), c.out ? std::string(c.out) : usage);
+        EXPECT_EQ(run_capture("cat '" + out + ".2'"), c.err);
+        // Nothing was written into the home directory.
+        EXPECT_EQ(run_capture("ls -A '" + home.path() + "'"), "");
     }
 }
 
 TEST(DorlinkCommandLine, HelpInATerminalLeavesTheScreenAsItWas) {
-    temp_home home;
+    temp_dir home{"dorlink-home"};
     tmux_screen s("printf 'before\\n'; " + std::string(DORLINK_BINARY) + " -h; sleep 10", 80, 24,
                   {"HOME=" + home.path()});
     ASSERT_TRUE(s.wait_for("auto-connect to host N"));
@@ -342,14 +355,21 @@ TEST(DorlinkCommandLine, HelpInATerminalLeavesTheScreenAsItWas) {
     EXPECT_EQ(r[2], "  -c N  auto-connect to host N");
 }
 
-TEST_F(Dorlink, UnknownArgumentsAndAConnectWithoutHostsStartNormally) {
-    start("-x -cx 1 -c 0");
+TEST_F(Dorlink, ConnectWithoutHostsSaysThereIsNone) {
+    start("-c 0");
+    EXPECT_TRUE(row_is(12, "No host 0: 0 host(s) configured."));
+    EXPECT_EQ(screen->style_at(12, 0).fg, RED);
+    EXPECT_EQ(row(*screen, 0), STATUS);
+}
+
+TEST_F(Dorlink, NegativeConnectStartsWithoutConnecting) {
+    start("-c -1");
     EXPECT_EQ(row(*screen, 12), "");
     EXPECT_EQ(row(*screen, 0), STATUS);
 }
 
 TEST_F(Dorlink, CountsTheHostsOfTheSettingsFile) {
-    home.write_hosts(3);
+    write_hosts(home, 3);
     start("", 80, 24, {}, "Loaded 3 host(s). Ctrl+A then C to connect.");
     tmux_screen& s = *screen;
     EXPECT_EQ(row(s, 10), GREETING);
@@ -358,12 +378,24 @@ TEST_F(Dorlink, CountsTheHostsOfTheSettingsFile) {
     EXPECT_FALSE(s.style_at(11, 0).bold);
 }
 
-TEST_F(Dorlink, ConnectToAHostBeyondTheTableSaysNothing) {
-    home.write_hosts(2);
+TEST_F(Dorlink, ConnectToAHostBeyondTheTableSaidNothing) {
+    write_hosts(home, 2);
     start("-c 7", 80, 24, {}, "Loaded 2 host(s). Ctrl+A then C to connect.");
     tmux_screen& s = *screen;
+    ASSERT_TRUE(row_is(12, "No host 7: 2 host(s) configured.")) << s.text();
+    EXPECT_EQ(s.style_at(12, 0).fg, RED);
+    EXPECT_FALSE(s.style_at(12, 0).bold);
     s.type("q");
     ASSERT_TRUE(row_is(20, "> q"));
-    EXPECT_EQ(row(s, 12), "");
     EXPECT_EQ(row(s, 0), STATUS);
+}
+
+TEST_F(Dorlink, F10OpensTheMenuForTerminalsWhoseMultiplexerTakesCtrlA) {
+    start();
+    tmux_screen& s = *screen;
+    s.keys({"F10"});
+    ASSERT_TRUE(s.wait_for("Dorlink Menu")) << s.text();
+    s.keys({"Escape"});
+    ASSERT_TRUE(s.wait_until([&] { return s.text().find("Dorlink Menu") == std::string::npos; }));
+    EXPECT_TRUE(row_is(10, GREETING));
 }

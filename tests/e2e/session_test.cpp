@@ -2,6 +2,8 @@
 // it: what a typed line sends, the status line's clock, the monitor pane's
 // scrolling and the node closing the connection.
 #include "simnode_process.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "tmux_screen.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +24,10 @@ using namespace std::chrono_literals;
 constexpr int RED = 1, CYAN = 6;
 
 const std::string NOT_CONNECTED_STATUS = " Dorlink v0.0.52 | Not connected | Mon:ON | Ctrl+A=Menu";
-const std::string PROMPT = "SIMNOD:N0SIM-2}";
+const std::string PROMPT = "SIMNOD:Q0SIM-2}";
 // What dorlink sends on connecting with the settings at their start values.
 const std::string LOGIN =
-    std::string("g8sim\rsecret\rZAVDorlink\r") + "\\\\\\\\ffff 1 1 0 1 1 0 1\r";
+    std::string("q8sim\rsecret\rZAVDorlink\r") + "\\\\\\\\ffff 1 1 0 1 1 0 1\r";
 
 std::string row(tmux_screen& s, int r) {
     const std::vector<std::string> rows = s.rows();
@@ -40,19 +42,15 @@ std::vector<std::string> monitor_rows(tmux_screen& s) {
 class Connected : public testing::Test {
   protected:
     void SetUp() override {
-        char dir[] = "/tmp/dorlink-home-XXXXXX";
-        ASSERT_TRUE(mkdtemp(dir));
-        home = dir;
+        ASSERT_FALSE(home_dir.path().empty());
+        home = home_dir.path();
         node = std::make_unique<simnode_process>(
-            SIMNODE_BINARY, std::vector<std::string>{"--account", "g8sim:secret", "--interval",
+            SIMNODE_BINARY, std::vector<std::string>{"--account", "q8sim:secret", "--interval",
                                                      "150", "--prompt-delay", "5000"});
         ASSERT_TRUE(node->ok());
         const std::string ini = "[Host1]\nHost=127.0.0.1\nPort=" + node->port_text() +
-                                "\nUserName=g8sim\nPassword=secret\nPath=SimNode\n";
-        FILE* f = fopen((home + "/.ZAVDorlink.ini").c_str(), "w");
-        ASSERT_TRUE(f);
-        fputs(ini.c_str(), f);
-        fclose(f);
+                                "\nUserName=q8sim\nPassword=secret\nPath=SimNode\n";
+        ASSERT_TRUE(write_file(home + "/.ZAVDorlink.ini", ini));
         screen = std::make_unique<tmux_screen>(std::string(DORLINK_BINARY) + " -c 0", 80, 24,
                                                std::vector<std::string>{"HOME=" + home});
         ASSERT_TRUE(screen->wait_for("Connected to SimNode")) << screen->text();
@@ -62,11 +60,11 @@ class Connected : public testing::Test {
     void TearDown() override {
         screen.reset();
         if (node) node->stop();
-        if (!home.empty()) run_capture("rm -rf '" + home + "'");
     }
     bool row_is(int r, const std::string& text) {
         return screen->wait_until([&] { return row(*screen, r) == text; });
     }
+    temp_dir home_dir{"dorlink-home"};
     std::string home;
     std::unique_ptr<simnode_process> node;
     std::unique_ptr<tmux_screen> screen;
@@ -157,7 +155,7 @@ TEST_F(Connected, NodeClosingIsReportedOnALineOfItsOwn) {
         if (r[i] == "*** Server closed connection ***") at = i;
     ASSERT_GT(at, 10);
     EXPECT_EQ(r[at - 1], "");
-    EXPECT_EQ(r[at - 2], "73 de N0SIM-2, goodbye.");
+    EXPECT_EQ(r[at - 2], "73 de Q0SIM-2, goodbye.");
     EXPECT_EQ(s.style_at(at, 0).fg, RED);
     EXPECT_TRUE(row_is(0, NOT_CONNECTED_STATUS));
 
@@ -165,6 +163,63 @@ TEST_F(Connected, NodeClosingIsReportedOnALineOfItsOwn) {
     s.keys({"Enter"});
     EXPECT_TRUE(s.wait_for("Not connected -- Ctrl+A to open menu."));
     EXPECT_EQ(node->recorded(), LOGIN + "BYE\r");
+}
+
+// With no user name configured the node asks for it and for the password, and
+// the user types both. The password was echoed in clear ("> s3cret"), kept in
+// the history and written to the session log; now the node still gets it as
+// typed, while the input line, the echo and the log show asterisks and the
+// history leaves it out.
+TEST(ManualLogin, PasswordWasShownStoredAndLoggedInClear) {
+    char dir[] = "/tmp/dorlink-home-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string home = dir;
+    simnode_process node(SIMNODE_BINARY,
+                         {"--account", "n0call:s3cret", "--interval", "100000", "--prompt-delay",
+                          "300"});
+    ASSERT_TRUE(node.ok());
+    FILE* f = fopen((home + "/.ZAVDorlink.ini").c_str(), "w");
+    ASSERT_TRUE(f);
+    fputs(("[Host1]\nHost=127.0.0.1\nPort=" + node.port_text() + "\nPath=SimNode\n").c_str(), f);
+    fclose(f);
+    {
+        tmux_screen s("sh -c \"cd '" + home + "' && exec '" + DORLINK_BINARY + "' -c 0\"", 80, 24,
+                      {"HOME=" + home});
+        ASSERT_TRUE(s.wait_for("Connected to SimNode")) << s.text();
+        s.keys({"C-a"});
+        ASSERT_TRUE(s.wait_for("L - Toggle Log"));
+        s.keys({"l"});
+        ASSERT_TRUE(s.wait_for("[Logging ON]")) << s.text();
+        ASSERT_TRUE(s.wait_for("user:")) << s.text();
+        s.type("n0call");
+        ASSERT_TRUE(s.wait_until([&] { return row(s, 20) == "> n0call"; }));
+        s.keys({"Enter"});
+        ASSERT_TRUE(s.wait_for("password:")) << s.text();
+        s.type("s3cret");
+        ASSERT_TRUE(s.wait_until([&] { return row(s, 20) == "> ******"; })) << s.text();
+        s.keys({"Enter"});
+        ASSERT_TRUE(s.wait_for(PROMPT)) << s.text();
+        const std::string screen = s.text();
+        EXPECT_NE(screen.find("\n> ******\n"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("s3cret"), std::string::npos) << screen;
+        // The history holds the user name and nothing after it.
+        s.keys({"Up"});
+        ASSERT_TRUE(s.wait_until([&] { return row(s, 20) == "> n0call"; })) << s.text();
+        s.keys({"Up"});
+        s.settle();
+        EXPECT_EQ(row(s, 20), "> n0call");
+        s.keys({"C-a"});
+        ASSERT_TRUE(s.wait_for("Q - Quit"));
+        s.keys({"q"});
+        EXPECT_TRUE(s.wait_exit());
+    }
+    // The node got the password as typed.
+    EXPECT_NE(node.recorded().find("n0call\rs3cret\r"), std::string::npos) << node.recorded();
+    const std::string log = run_capture("cat '" + home + "'/127.0.0.1_*.log");
+    EXPECT_NE(log.find("password:\r******\r"), std::string::npos) << log;
+    EXPECT_NE(log.find("n0call\r"), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+    run_capture("rm -rf '" + home + "'");
 }
 
 #endif

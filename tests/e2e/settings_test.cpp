@@ -1,5 +1,6 @@
 // dorlink at start reads its hosts from the settings file in HOME (or the
 // legacy host list), and the host editor writes the file that it reads back.
+#include "temp_dir.h"
 #include "test_files.h"
 #include "tmux_screen.h"
 
@@ -11,23 +12,17 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 class Startup : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* tmp = getenv("TMPDIR");
-        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/dorlink-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        home = tmpl;
+        ASSERT_FALSE(home_dir.path().empty());
+        home = home_dir.path();
         settings = home + "/.ZAVDorlink.ini";
         legacy = home + "/.dorlinkrc";
-    }
-    void TearDown() override {
-        unlink(settings.c_str());
-        unlink(legacy.c_str());
-        rmdir(home.c_str());
     }
 
     // Starts dorlink with this home in a 100 x 30 terminal.
@@ -44,6 +39,7 @@ class Startup : public ::testing::Test {
         EXPECT_FALSE(s.running());
     }
 
+    temp_dir home_dir{"dorlink-e2e"};
     std::string home, settings, legacy;
 };
 
@@ -102,7 +98,7 @@ TEST_F(Startup, FileWrittenByTheClientLoadsAgain) {
         s->keys({"Tab"});
         s->type("8011");
         s->keys({"Tab"});
-        s->type("g0abc");
+        s->type("0a0bc");
         s->keys({"Tab"});
         s->type("s3cret");
         s->keys({"Tab"});
@@ -116,7 +112,7 @@ TEST_F(Startup, FileWrittenByTheClientLoadsAgain) {
                                    "MTX=1\nMCOM=1\nMonNODES=0\nMONColour=1\nPortMask=65535\n"
                                    "MUIONLY=1\nMonPorts=8\n"
                                    "\n[Host1]\n"
-                                   "Host=127.0.0.1\nPort=8011\nUserName=g0abc\nPassword=s3cret\n"
+                                   "Host=127.0.0.1\nPort=8011\nUserName=0a0bc\nPassword=s3cret\n"
                                    "Path=My Home\n");
     struct stat st;
     ASSERT_EQ(stat(settings.c_str(), &st), 0);
@@ -125,6 +121,45 @@ TEST_F(Startup, FileWrittenByTheClientLoadsAgain) {
     auto s = start();
     ASSERT_TRUE(s->wait_for("Loaded 1 host(s). Ctrl+A then C to connect."));
     quit(*s);
+}
+
+// Without HOME dorlink read and wrote ./.ZAVDorlink.ini in the directory it was
+// started from. Started there with HOME unset, as a user that the password
+// database does not know (so that no real home directory is touched), it
+// reads neither file of that directory, and the host editor's save says that
+// it did not save instead of writing one there.
+TEST_F(Startup, WithoutHomeTheWorkingDirectoryWasReadAndWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a user without an account";
+    const std::string work = home + "/work";
+    ASSERT_EQ(mkdir(work.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(home.c_str(), 0755), 0);
+    const std::string planted = "[Host1]\nHost=127.0.0.1\nPort=23\nPath=Planted\n";
+    write_file(work + "/.ZAVDorlink.ini", planted);
+    write_file(work + "/.dorlinkrc", "127.0.0.1 23 Legacy\n");
+    {
+        tmux_screen s("sh -c \"cd '" + work + "' && exec env -u HOME setpriv --reuid=54321 " +
+                          "--regid=54321 --clear-groups '" + DORLINK_BINARY + "'\"",
+                      100, 30);
+        ASSERT_TRUE(s.wait_for("No hosts configured.")) << s.text();
+        s.keys({"C-a"});
+        ASSERT_TRUE(s.wait_for("O - Config / Host Editor"));
+        s.keys({"o"});
+        ASSERT_TRUE(s.wait_for("Config Hosts"));
+        s.type("127.0.0.1");
+        s.settle();
+        s.keys({"Enter"});
+        ASSERT_TRUE(s.wait_for("Settings not saved: no home directory")) << s.text();
+        const std::vector<std::string> rows = s.rows();
+        for (int r = 0; r < static_cast<int>(rows.size()); r++)
+            if (rows[r].find("Settings not saved") == 0) {
+                EXPECT_EQ(s.style_at(r, 0).fg, 1);
+            }
+        quit(s);
+    }
+    EXPECT_EQ(read_file(work + "/.ZAVDorlink.ini"), planted);
+    EXPECT_EQ(run_capture("LC_ALL=C ls -A '" + work + "'"), ".ZAVDorlink.ini\n.dorlinkrc\n");
+    run_capture("rm -rf '" + work + "'");
 }
 
 } // namespace

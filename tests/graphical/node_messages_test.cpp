@@ -9,8 +9,8 @@ TEST(NodeMessages, LoginLine) {
         const char* name;
         std::string user, password, want;
     } cases[] = {
-        {"user and password", "g8xyz", "secret", "g8xyz\rsecret\rZAVDorlink\r"},
-        {"empty password", "g8xyz", "", "g8xyz\r\rZAVDorlink\r"},
+        {"user and password", "q8xyz", "secret", "q8xyz\rsecret\rZAVDorlink\r"},
+        {"empty password", "q8xyz", "", "q8xyz\r\rZAVDorlink\r"},
         {"empty user name: the line begins with CR", "", "pw", "\rpw\rZAVDorlink\r"},
         {"both empty", "", "", "\r\rZAVDorlink\r"},
         {"the longest fields give 171 bytes", std::string(79, 'u'), std::string(79, 'p'),

@@ -26,7 +26,6 @@ class Settings : public GraphicalState {
     void SetUp() override {
         GraphicalState::SetUp();
         ASSERT_FALSE(home.path().empty());
-        setenv("HOME", home.path().c_str(), 1);
     }
     std::string ini() const { return home.file(".ZAVDorlink.ini"); }
     void write_ini(std::string_view content) const { ASSERT_TRUE(write_file(ini(), content)); }
@@ -36,7 +35,7 @@ class Settings : public GraphicalState {
         char failure[SaveFailureSize];
         return SaveHost(index, failure) ? "" : failure;
     }
-    temp_dir home;
+    temp_home home;
 };
 
 // A file as the terminal client's save writes it, with a comment added by hand.
@@ -52,9 +51,9 @@ const char* terminal_client_file = "# my node list\n"
                                    "PortName3=VHF\n"
                                    "\n"
                                    "[Host1]\n"
-                                   "Host=gb7xx.example\n"
+                                   "Host=qb7xx.example\n"
                                    "Port=8011\n"
-                                   "UserName=g8abc\n"
+                                   "UserName=q8abc\n"
                                    "Password=pw1\n"
                                    "Path=Home node\n";
 
@@ -73,7 +72,7 @@ TEST_F(HostLineScan, TakesHostLinesOneToFourAnywhere) {
     } cases[] = {
         {"Host3", "Host3=node.example", "node.example", "", "", ""},
         {"Port2", "Port2=8011", "", "8011", "", ""},
-        {"User1", "User1=g8abc", "", "", "g8abc", ""},
+        {"User1", "User1=q8abc", "", "", "q8abc", ""},
         {"Pass4", "Pass4=secret", "", "", "", "secret"},
         {"value taken verbatim", "Host3= two  words ", " two  words ", "", "", ""},
         {"a doubled backslash reads as one", "Pass4=a\\\\b", "", "", "", "a\\b"},
@@ -243,9 +242,9 @@ TEST_F(Settings, ExitSaveKeepsTheTerminalClientsGroupsAndCommentsAndAddsItsOwnKe
                           "Scrollwin=0,0\n"
                           "\n"
                           "[Host1]\n"
-                          "Host=gb7xx.example\n"
+                          "Host=qb7xx.example\n"
                           "Port=8011\n"
-                          "UserName=g8abc\n"
+                          "UserName=q8abc\n"
                           "Password=pw1\n"
                           "Path=Home node\n");
 }
@@ -279,10 +278,10 @@ TEST_F(Settings, NewFileIsPrivateToItsOwner) {
 TEST_F(Settings, HostDialogSaveCreatesTheFileWithTheFourKeysOfThatHost) {
     std::strcpy(Host[1], "node.example");
     std::strcpy(Port[1], "8011");
-    std::strcpy(UserName[1], "g8abc");
+    std::strcpy(UserName[1], "q8abc");
     std::strcpy(Password[1], "pw");
     EXPECT_EQ(save_host(1), "");
-    EXPECT_EQ(read_ini(), "[Session 1]\nHost2=node.example\nPort2=8011\nUser2=g8abc\nPass2=pw\n");
+    EXPECT_EQ(read_ini(), "[Session 1]\nHost2=node.example\nPort2=8011\nUser2=q8abc\nPass2=pw\n");
     EXPECT_EQ(file_mode(ini()), 0600);
     EXPECT_STREQ(Host[1], "node.example");
 }

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 
 // The file's bytes, or "(missing)" when it cannot be read.
 inline std::string read_file(const std::string& path) {
@@ -18,9 +20,30 @@ inline std::string read_file(const std::string& path) {
     return s;
 }
 
-inline void write_file(const std::string& path, const std::string& text) {
+// Writes text as the whole file; a file that cannot be written fails the test
+// (and gives false, for a caller that stops there).
+inline bool write_file(const std::string& path, std::string_view text) {
     FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
+    if (!f) {
+        ADD_FAILURE() << "cannot write " << path;
+        return false;
+    }
+    const bool whole = fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (fclose(f) != 0 || !whole) {
+        ADD_FAILURE() << "cannot write " << path;
+        return false;
+    }
+    return true;
+}
+
+inline bool file_exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The permission bits, -1 when the file is missing.
+inline int file_mode(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<int>(st.st_mode & 07777);
 }

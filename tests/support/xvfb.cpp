@@ -6,14 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <filesystem>
 
 namespace {
 
@@ -85,41 +81,6 @@ xvfb::xvfb(int screen_width, int screen_height) {
 
 xvfb::~xvfb() {
     end_process(pid_, 5s);
-}
-
-temp_dir::temp_dir() {
-    char tmpl[] = "/tmp/zavtest.XXXXXX";
-    if (mkdtemp(tmpl)) path_ = tmpl;
-}
-
-temp_dir::~temp_dir() {
-    if (path_.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-bool write_file(const std::string& path, std::string_view content) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(content.data(), static_cast<std::streamsize>(content.size()));
-    return static_cast<bool>(f);
-}
-
-bool file_exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-int file_mode(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return -1;
-    return static_cast<int>(st.st_mode & 07777);
 }
 
 child_process::child_process(const std::vector<std::string>& argv,

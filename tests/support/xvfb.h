@@ -1,7 +1,11 @@
 // Test helpers for ZAVDorlink under a private X server: the server itself, a
-// child process with captured output, a temporary directory, and commands
-// (xdotool, ImageMagick's import) run with a bounded wait.
+// child process with captured output, and commands (xdotool, ImageMagick's
+// import) run with a bounded wait. The temporary directory and the file
+// helpers are those of tests/support.
 #pragma once
+
+#include "temp_dir.h"
+#include "test_files.h"
 
 #include <chrono>
 #include <string>
@@ -26,25 +30,6 @@ class xvfb {
     pid_t pid_ = -1;
     std::string display_;
 };
-
-// A directory under /tmp, removed with everything in it at the end.
-class temp_dir {
-  public:
-    temp_dir();
-    ~temp_dir();
-    temp_dir(const temp_dir&) = delete;
-    temp_dir& operator=(const temp_dir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-  private:
-    std::string path_;
-};
-
-std::string read_file(const std::string& path);
-bool write_file(const std::string& path, std::string_view content);
-bool file_exists(const std::string& path);
-int file_mode(const std::string& path); // permission bits, -1 when missing
 
 // A program started with the environment variables `env` ("NAME=value") added
 // and its standard output and error going to files; ended by its id.

@@ -61,5 +61,5 @@ class zav_app {
 
 // A settings file naming one host at 127.0.0.1 with the given port text.
 std::string settings_with_host(const std::string& port, const std::string& extra = "",
-                               const std::string& user = "g8abc",
+                               const std::string& user = "q8abc",
                                const std::string& password = "pw");

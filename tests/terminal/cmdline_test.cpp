@@ -1,4 +1,4 @@
-// The command line: options, N and the usage text.
+// The command line: options, N, the problems that end the program, and the usage text.
 #include "cmdline.h"
 
 #include <gtest/gtest.h>
@@ -17,39 +17,66 @@ cmdline parse(std::initializer_list<const char*> args) {
 
 } // namespace
 
-TEST(Cmdline, ArgumentsAreReadLeftToRight) {
+TEST(Cmdline, ArgumentsAreReadLeftToRightAndTheFirstProblemEndsTheReading) {
+    using a = cmdline_action;
     struct Case {
         const char* name;
         std::initializer_list<const char*> args;
-        bool help;
-        int connect;
+        cmdline_action action;
+        int connect;         // with action run
+        const char* problem; // with action error
     };
     const Case cases[] = {
-        {"nothing", {}, false, -1},
-        {"-h", {"-h"}, true, -1},
-        {"--help", {"--help"}, true, -1},
-        {"help after -c N still helps", {"-c", "1", "-h"}, true, 1},
-        {"-c alone is ignored", {"-c"}, false, -1},
-        {"-c takes -h as N", {"-c", "-h"}, false, 0},
-        {"N without digits is 0", {"-c", "abc"}, false, 0},
-        {"negative N connects nowhere", {"-c", "-1"}, false, -1},
-        {"N out of range is passed on", {"-c", "7"}, false, 7},
-        {"the last -c counts", {"-c", "1", "-c", "0"}, false, 0},
-        {"--connect", {"--connect", "2"}, false, 2},
-        {"blanks and sign", {"-c", "  +3x"}, false, 3},
-        {"unknown option", {"-x"}, false, -1},
-        {"options match whole", {"-cx", "1"}, false, -1},
-        {"options match case", {"-C", "1"}, false, -1},
-        {"no abbreviations", {"--conn", "1", "--he"}, false, -1},
-        {"N is skipped", {"-c", "--help"}, false, 0},
-        {"trailing -c keeps the earlier N", {"-c", "2", "-c"}, false, 2},
+        {"nothing", {}, a::run, -1, ""},
+        {"-h", {"-h"}, a::help, -1, ""},
+        {"--help", {"--help"}, a::help, -1, ""},
+        {"-V", {"-V"}, a::version, -1, ""},
+        {"--version", {"--version"}, a::version, -1, ""},
+        {"help after -c N still helps", {"-c", "1", "-h"}, a::help, -1, ""},
+        {"help ends the reading before a bad option", {"--help", "-x"}, a::help, -1, ""},
+        {"version ends the reading too", {"-V", "--conect", "1"}, a::version, -1, ""},
+        {"a bad option before help is an error", {"-x", "--help"}, a::error, -1,
+         "unknown option: \"-x\""},
+        {"misspelt --connect was silently ignored", {"--conect", "1"}, a::error, -1,
+         "unknown option: \"--conect\""},
+        {"-c alone", {"-c"}, a::error, -1, "option -c needs a host number"},
+        {"--connect alone", {"--connect"}, a::error, -1, "option --connect needs a host number"},
+        {"-c took -h as host 0", {"-c", "-h"}, a::error, -1,
+         "option -c: not a host number: \"-h\""},
+        {"-c abc connected to host 0", {"-c", "abc"}, a::error, -1,
+         "option -c: not a host number: \"abc\""},
+        {"blank and plus", {"-c", " +1"}, a::error, -1, "option -c: not a host number: \" +1\""},
+        {"trailing text", {"-c", "3x"}, a::error, -1, "option -c: not a host number: \"3x\""},
+        {"empty N", {"-c", ""}, a::error, -1, "option -c: not a host number: \"\""},
+        {"a lone minus", {"-c", "-"}, a::error, -1, "option -c: not a host number: \"-\""},
+        {"N beyond 32 bits", {"-c", "2147483648"}, a::error, -1,
+         "option -c: not a host number: \"2147483648\""},
+        {"largest N", {"-c", "2147483647"}, a::run, 2147483647, ""},
+        {"negative N connects nowhere", {"-c", "-1"}, a::run, -1, ""},
+        {"a huge negative N connects nowhere", {"-c", "-99999999999999"}, a::run, -1, ""},
+        {"minus zero is host 0", {"-c", "-0"}, a::run, 0, ""},
+        {"leading zeros", {"-c", "007"}, a::run, 7, ""},
+        {"N out of range is passed on", {"-c", "7"}, a::run, 7, ""},
+        {"the last -c counts", {"-c", "1", "-c", "0"}, a::run, 0, ""},
+        {"--connect", {"--connect", "2"}, a::run, 2, ""},
+        {"-c N then a bad option", {"-c", "1", "-x"}, a::error, -1, "unknown option: \"-x\""},
+        {"options match whole", {"-cx", "1"}, a::error, -1, "unknown option: \"-cx\""},
+        {"options match case", {"-C", "1"}, a::error, -1, "unknown option: \"-C\""},
+        {"no abbreviations", {"--conn", "1"}, a::error, -1, "unknown option: \"--conn\""},
+        {"a word that is no option", {"node"}, a::error, -1, "unknown option: \"node\""},
+        {"the problem stays one line", {"-x\ny"}, a::error, -1, "unknown option: \"-x?y\""},
+        {"-c with a bad N then help", {"-c", "x", "-h"}, a::error, -1,
+         "option -c: not a host number: \"x\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const cmdline r = parse(c.args);
-        EXPECT_EQ(r.help, c.help);
-        if (!c.help) {
+        EXPECT_EQ(r.action, c.action);
+        if (c.action == a::run) {
             EXPECT_EQ(r.connect_index, c.connect);
+        }
+        if (c.action == a::error) {
+            EXPECT_STREQ(r.problem, c.problem);
         }
     }
 }

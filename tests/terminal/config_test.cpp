@@ -1,6 +1,7 @@
 // The settings file reader and writer and the legacy host list, each test in a
 // private home directory.
 #include "../support/terminal_state.h"
+#include "../support/temp_dir.h"
 #include "../support/test_files.h"
 #include <gtest/gtest.h>
 
@@ -10,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <pwd.h>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,30 +26,6 @@
 #include "reconnect.h"
 
 namespace {
-
-std::vector<std::string> dir_entries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void remove_tree(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) {
-        chmod(path.c_str(), 0700);
-        for (const std::string& name : dir_entries(path)) remove_tree(path + "/" + name);
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
 
 // The client state as load_config leaves it at program start.
 void startup_state() {
@@ -64,17 +43,13 @@ std::string saved_text() {
 class Settings : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* tmp = getenv("TMPDIR");
-        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/dorlink-config-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        home = tmpl;
-        setenv("HOME", home.c_str(), 1);
+        ASSERT_FALSE(home_dir.path().empty());
+        home = home_dir.path();
         settings = home + "/.ZAVDorlink.ini";
         legacy = home + "/.dorlinkrc";
         reset_all_terminal_state(); // also forgets the settings path formed by the last test
         startup_state();
     }
-    void TearDown() override { remove_tree(home); }
 
     // Loads text as the settings file, from the state at program start.
     void load_settings(const std::string& text) {
@@ -89,6 +64,7 @@ class Settings : public ::testing::Test {
         load_config();
     }
 
+    temp_home home_dir{"dorlink-config"};
     std::string home, settings, legacy;
 };
 
@@ -290,11 +266,11 @@ TEST_F(Settings, LegacyHostList) {
         {"two words", "node 23\n", {{"node", "23", "", "", ""}}},
         {"three words: host, port, name", "node 23 Home\n", {{"node", "23", "", "", "Home"}}},
         {"four words: host, port, user, name",
-         "node 23 g0abc Home\n",
-         {{"node", "23", "g0abc", "", "Home"}}},
+         "node 23 q0abc Home\n",
+         {{"node", "23", "q0abc", "", "Home"}}},
         {"five words and more: the name is the rest",
-         "node 23 g0abc secret Home  node  here  \n",
-         {{"node", "23", "g0abc", "secret", "Home  node  here  "}}},
+         "node 23 q0abc secret Home  node  here  \n",
+         {{"node", "23", "q0abc", "secret", "Home  node  here  "}}},
         {"name cut to 49",
          "node 23 u p " + long_name + "\n",
          {{"node", "23", "u", "p", long_name.substr(0, 49)}}},
@@ -344,7 +320,7 @@ TEST_F(Settings, LegacyListIsReadOnlyWithoutASettingsFile) {
     startup_state();
     load_config();
     EXPECT_EQ(num_hosts, 1);
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(legacy), "legacy 23\n");
     EXPECT_NE(read_file(settings).find("Host=legacy\n"), std::string::npos);
 }
@@ -364,22 +340,55 @@ TEST_F(Settings, PathIsFormedOnceFromHome) {
     // A later change of HOME does not move the file.
     setenv("HOME", "/nonexistent-dorlink-home", 1);
     mon_tx = 5;
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_NE(read_file(settings).find("MTX=5\n"), std::string::npos);
 }
 
-TEST_F(Settings, WithoutHomeTheFileIsInTheWorkingDirectory) {
-    unsetenv("HOME");
-    char old_cwd[4096];
-    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
-    ASSERT_EQ(chdir(home.c_str()), 0);
-    write_file(home + "/.dorlinkrc", "here 23\n");
-    load_config();
-    EXPECT_STREQ(cfg_path, "./.ZAVDorlink.ini");
-    EXPECT_EQ(num_hosts, 1);
-    save_config();
-    EXPECT_NE(read_file(settings).find("Host=here\n"), std::string::npos);
-    ASSERT_EQ(chdir(old_cwd), 0);
+// Runs body in a child process with HOME unset, the user id uid (and its group
+// id) and the working directory work, from the state at program start;
+// returns the child's exit status, or -1.
+int run_without_home(uid_t uid, const std::string& work, int (*body)()) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (setgid(uid) != 0 || setuid(uid) != 0 || chdir(work.c_str()) != 0) _exit(100);
+        unsetenv("HOME");
+        cfg_path[0] = '\0';
+        startup_state();
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Without HOME the settings file was ./.ZAVDorlink.ini, with every password,
+// in whatever directory the program was started from. Now it is the one in
+// the account's home directory, as the graphical client has it; the account
+// "nobody" has a home directory that does not exist, so nothing is read and
+// the save fails, and the working directory stays as it was.
+TEST_F(Settings, WithoutHomeTheFileWasInTheWorkingDirectory) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    const std::string work = home + "/work";
+    ASSERT_EQ(mkdir(work.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(home.c_str(), 0755), 0);
+    write_file(work + "/.dorlinkrc", "here 23\n");
+    const int status = run_without_home(65534, work, [] {
+        const passwd* pw = getpwuid(getuid());
+        if (!pw) return 1;
+        load_config();
+        if (std::string(cfg_path) != std::string(pw->pw_dir) + "/.ZAVDorlink.ini") return 2;
+        if (num_hosts != 0) return 3;
+        num_hosts = 1;
+        hosts[0] = {"node", "23", "", "", ""};
+        struct stat st;
+        const bool home_exists = stat(pw->pw_dir, &st) == 0;
+        if (!home_exists && save_config().saved) return 4;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dir_entries(work), std::vector<std::string>{".dorlinkrc"});
 }
 
 TEST_F(Settings, SaveWritesTheExactFormat) {
@@ -393,10 +402,10 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
     snprintf(port_names[6], PORT_NAME_BYTES, "Port 7");  // the default: not written
     snprintf(port_names[31], PORT_NAME_BYTES, "Port 1"); // not port 32's default
     num_hosts = 3;
-    hosts[0] = {"node.local", "8011", "g0abc", "secret", "Home node"};
+    hosts[0] = {"node.local", "8011", "q0abc", "secret", "Home node"};
     hosts[1] = {};
     hosts[2] = {"127.0.0.1", "telnet", "", "", ""};
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), "[Session 1]\n"
                                    "MTX=0\n"
                                    "MCOM=1\n"
@@ -410,7 +419,7 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
                                    "\n[Host1]\n"
                                    "Host=node.local\n"
                                    "Port=8011\n"
-                                   "UserName=g0abc\n"
+                                   "UserName=q0abc\n"
                                    "Password=secret\n"
                                    "Path=Home node\n"
                                    "\n[Host2]\n"
@@ -424,7 +433,7 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
 }
 
 TEST_F(Settings, SaveWithoutHostsWritesMonPortsOne) {
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), std::string(session_defaults) + "MonPorts=1\n");
 }
 
@@ -461,7 +470,7 @@ TEST_F(Settings, ReconnectIsReadAsOnOrOffAndSavedOnlyWhenOn) {
 
 TEST_F(Settings, OnlyHost3SavesAsThreeSections) {
     load_settings("[Host3]\nHost=third\n");
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), std::string(session_defaults) +
                                        "MonPorts=8\n"
                                        "\n[Host1]\nHost=\nPort=\nUserName=\nPassword=\nPath=\n"
@@ -477,7 +486,7 @@ TEST_F(Settings, LoadSaveLoadRoundTrip) {
                                   "PortMask=-2147483648\nMUIONLY=0\nMonPorts=8\n"
                                   "PortName1=VHF Packet\nPortName17= lead blank\n"
                                   "PortName32=tab\t\n"
-                                  "\n[Host1]\nHost=node\nPort=8011\nUserName=g0abc\n"
+                                  "\n[Host1]\nHost=node\nPort=8011\nUserName=q0abc\n"
                                   "Password=p=w;#[x]\nPath=My node\n"
                                   "\n[Host2]\nHost=\nPort=\nUserName=\nPassword=\nPath=\n"
                                   "\n[Host3]\nHost=other\nPort=23\nUserName=\nPassword=\n"
@@ -485,7 +494,7 @@ TEST_F(Settings, LoadSaveLoadRoundTrip) {
     load_settings(by_client);
     EXPECT_EQ(num_hosts, 3);
     EXPECT_EQ(port_mask, INT32_MIN);
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), by_client);
 
     const std::string by_hand = "# my node\r\n"
@@ -509,7 +518,7 @@ TEST_F(Settings, LoadSaveLoadRoundTrip) {
     EXPECT_EQ(mon_tx, 0);
     EXPECT_STREQ(port_names[4], "Five");
     const std::string state = saved_text();
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), state);
     startup_state();
     load_config();
@@ -518,7 +527,7 @@ TEST_F(Settings, LoadSaveLoadRoundTrip) {
 
 TEST_F(Settings, NewFileIsForTheOwnerOnly) {
     mode_t old_mask = umask(022);
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     umask(old_mask);
     struct stat st;
     ASSERT_EQ(stat(settings.c_str(), &st), 0);
@@ -530,7 +539,7 @@ TEST_F(Settings, ExistingFileKeepsItsPermissions) {
     write_file(settings, "[Session 1]\n");
     ASSERT_EQ(chmod(settings.c_str(), 0640), 0);
     mon_tx = 0;
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     struct stat st;
     ASSERT_EQ(stat(settings.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -568,7 +577,7 @@ TEST_F(Settings, SymbolicLinkStaysALink) {
         startup_state();
         load_config();
         mon_com = 0;
-        save_config();
+        EXPECT_TRUE(save_config().saved);
         struct stat st;
         ASSERT_EQ(lstat(settings.c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -581,9 +590,17 @@ TEST_F(Settings, SymbolicLinkStaysALink) {
     }
 }
 
+// A save that failed says so, with the system's reason and the file.
+void expect_not_saved(const config_save_result& r, const char* why) {
+    EXPECT_FALSE(r.saved);
+    const std::string reason = r.reason;
+    EXPECT_EQ(reason.rfind(why, 0), 0u) << reason;
+    EXPECT_NE(reason.find(".ZAVDorlink.ini"), std::string::npos) << reason;
+}
+
 TEST_F(Settings, LinkLoopSavesNothing) {
     ASSERT_EQ(symlink(".ZAVDorlink.ini", settings.c_str()), 0);
-    save_config();
+    expect_not_saved(save_config(), "Too many levels of symbolic links");
     struct stat st;
     ASSERT_EQ(lstat(settings.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -614,7 +631,9 @@ TEST_F(Settings, SaveIntoADirectoryThatCannotBeWritten) {
     mon_tx = 1;
     num_hosts = 1;
     hosts[0] = {"node", "23", "", "", ""};
-    as_ordinary_user([] { save_config(); });
+    config_save_result r{};
+    as_ordinary_user([&] { r = save_config(); });
+    expect_not_saved(r, "Permission denied");
     ASSERT_EQ(chmod(home.c_str(), 0700), 0);
     EXPECT_EQ(read_file(settings), old_text);
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
@@ -627,7 +646,7 @@ TEST_F(Settings, SaveInPlaceWhenOnlyTheDirectoryCannotBeWritten) {
     load_config();
     num_hosts = 1;
     hosts[0] = {"node", "23", "", "", ""};
-    as_ordinary_user([] { save_config(); });
+    as_ordinary_user([] { EXPECT_TRUE(save_config().saved); });
     ASSERT_EQ(chmod(home.c_str(), 0700), 0);
     EXPECT_NE(read_file(settings).find("[Host1]\nHost=node\n"), std::string::npos);
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
@@ -643,14 +662,16 @@ TEST_F(Settings, AReadOnlySettingsFileIsNotReplaced) {
     load_config();
     num_hosts = 1;
     hosts[0] = {"node", "23", "", "", ""};
-    as_ordinary_user([] { save_config(); });
+    config_save_result r{};
+    as_ordinary_user([&] { r = save_config(); });
+    expect_not_saved(r, "Permission denied");
     EXPECT_EQ(read_file(settings), old_text);
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
 }
 
 TEST_F(Settings, SaveIntoAMissingDirectory) {
     setenv("HOME", (home + "/missing").c_str(), 1);
-    save_config();
+    expect_not_saved(save_config(), "No such file or directory");
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{});
 }
 
@@ -669,7 +690,7 @@ TEST_F(Settings, FailedWriteKeepsTheOldFileWhole) {
     small.rlim_cur = 100;
     auto old_handler = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    save_config();
+    expect_not_saved(save_config(), "File too large");
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
     signal(SIGXFSZ, old_handler);
     EXPECT_EQ(read_file(settings), old_text);
@@ -685,7 +706,7 @@ TEST_F(Settings, LineFeedInAValueCannotAddLines) {
     snprintf(hosts[0].password, sizeof hosts[0].password, "pw\nMTX=0");
     snprintf(hosts[0].host, sizeof hosts[0].host, "node");
     num_hosts = 1;
-    save_config();
+    EXPECT_TRUE(save_config().saved);
     startup_state();
     load_config();
     EXPECT_STREQ(port_names[0], "VHF");
@@ -712,6 +733,72 @@ TEST_F(Settings, FormatReportsATooSmallBuffer) {
     EXPECT_EQ(format_config(nullptr, 0), -1);
     char buf[CONFIG_TEXT_BYTES];
     EXPECT_GT(format_config(buf, sizeof buf), 0);
+}
+
+TEST(SettingsHome, HomeComesFromHomeThenFromThePasswordDatabase) {
+    struct Case {
+        const char* name;
+        const char* home_env;
+        const char* passwd_dir;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"HOME set", "/home/n0call", "/var/n0call", "/home/n0call"},
+        {"HOME unset used the working directory", nullptr, "/var/n0call", "/var/n0call"},
+        {"HOME empty counts as unset", "", "/var/n0call", "/var/n0call"},
+        {"no HOME and no account", nullptr, nullptr, nullptr},
+        {"no HOME and an account without a home", nullptr, "", nullptr},
+        {"HOME set, no account", "/home/n0call", nullptr, "/home/n0call"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* got = choose_home(c.home_env, c.passwd_dir);
+        if (c.expect)
+            EXPECT_STREQ(got, c.expect);
+        else
+            EXPECT_EQ(got, nullptr);
+    }
+}
+
+TEST_F(Settings, SaveTellsWhetherItSaved) {
+    num_hosts = 1;
+    hosts[0] = {"node", "23", "", "", ""};
+    EXPECT_TRUE(save_config().saved);
+    EXPECT_NE(read_file(settings).find("Host=node\n"), std::string::npos);
+    // A settings file that is a directory cannot be replaced: the save says why.
+    ASSERT_EQ(unlink(settings.c_str()), 0);
+    ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
+    const config_save_result r = save_config();
+    ASSERT_FALSE(r.saved);
+    EXPECT_STRNE(r.reason, "");
+}
+
+// With HOME unset and an account that the password database does not know, a
+// child process loads and saves in a working directory that holds a settings
+// file: it must read nothing and write nothing there, and the save says why.
+TEST_F(Settings, WithoutAnyHomeTheWorkingDirectoryIsNeitherReadNorWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a user without an account";
+    const std::string work = home + "/work";
+    ASSERT_EQ(mkdir(work.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(home.c_str(), 0755), 0);
+    const std::string planted = "[Host1]\nHost=cwd-node\nPort=23\nPath=N0CALL\n";
+    write_file(work + "/.ZAVDorlink.ini", planted);
+    write_file(work + "/.dorlinkrc", "legacy 23\n");
+    ASSERT_EQ(chmod((work + "/.ZAVDorlink.ini").c_str(), 0666), 0);
+    // 54321: a user id without an entry in the password database.
+    const int status = run_without_home(54321, work, [] {
+        load_config();
+        if (num_hosts != 0) return 1;
+        num_hosts = 1;
+        hosts[0] = {"node", "23", "", "", ""};
+        const config_save_result r = save_config();
+        if (r.saved || strstr(r.reason, "home") == nullptr) return 2;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file(work + "/.ZAVDorlink.ini"), planted);
+    EXPECT_EQ(dir_entries(work), (std::vector<std::string>{".ZAVDorlink.ini", ".dorlinkrc"}));
 }
 
 } // namespace

@@ -11,6 +11,10 @@
 #include "session_log.h"
 
 #include "../support/loopback.h"
+#include "host_table.h"
+#include "pane_rings.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -87,18 +91,6 @@ struct fake_node {
     }
 };
 
-void set_host(int i, const char* host, const std::string& port, const char* user,
-              const char* password, const char* path) {
-    host_entry& h = hosts[i];
-    memset(&h, 0, sizeof h);
-    snprintf(h.host, sizeof h.host, "%s", host);
-    snprintf(h.port, sizeof h.port, "%s", port.c_str());
-    snprintf(h.username, sizeof h.username, "%s", user);
-    snprintf(h.password, sizeof h.password, "%s", password);
-    snprintf(h.path, sizeof h.path, "%s", path);
-    if (num_hosts <= i) num_hosts = i + 1;
-}
-
 struct pane_line {
     std::string text;
     attr_t attr;
@@ -108,9 +100,8 @@ struct pane_line {
 std::vector<pane_line> out_lines() {
     std::vector<pane_line> v;
     for (int i = 0; i < out_sbuf_count; i++) {
-        const sbuf_line& l =
-            out_sbuf[(out_sbuf_head - out_sbuf_count + PANE_LINES + i) % PANE_LINES];
-        v.push_back({std::string(l.text, static_cast<size_t>(l.len)), l.attr});
+        const sbuf_line& l = out_ring_line(i);
+        v.push_back({line_text(l), l.attr});
     }
     return v;
 }
@@ -154,9 +145,9 @@ TEST_F(MessageFormat, LoginLineAndTraceOptionsInEveryForm) {
     };
     const std::string max_user(79, 'u'), max_pass(79, 'p');
     const Case cases[] = {
-        {"user and password", "G8ABC", "secret", 65535, 1, 1, 0, 1, 1, true,
-         "G8ABC\rsecret\rZAVDorlink\r", kDefaultConnectForm},
-        {"empty password", "G8ABC", "", 65535, 1, 1, 0, 1, 1, false, "G8ABC\r\rZAVDorlink\r",
+        {"user and password", "Q8ABC", "secret", 65535, 1, 1, 0, 1, 1, true,
+         "Q8ABC\rsecret\rZAVDorlink\r", kDefaultConnectForm},
+        {"empty password", "Q8ABC", "", 65535, 1, 1, 0, 1, 1, false, "Q8ABC\r\rZAVDorlink\r",
          "\\\\\\\\ffff 1 1 0 1 1\r"},
         {"bit 31 alone", "a", "b", INT32_MIN, 0, 0, 0, 0, 0, false, "a\rb\rZAVDorlink\r",
          "\\\\\\\\80000000 0 0 0 0 0\r"},
@@ -293,7 +284,7 @@ TEST_F(DoConnect, LogsInSendsTheConnectTimeCommandAndReportsEachStep) {
                     "1|1 VHF\r"; // the port list ends the wait at once
     node.start();
     set_host(0, "127.0.0.1", "1", "x", "x", "Other");
-    set_host(1, "127.0.0.1", node.lst.port, "G8ABC", "secret", "Home Node");
+    set_host(1, "127.0.0.1", node.lst.port, "Q8ABC", "secret", "Home Node");
     const time_t before = time(nullptr);
     do_connect(1);
     EXPECT_EQ(connected, 1);
@@ -304,12 +295,12 @@ TEST_F(DoConnect, LogsInSendsTheConnectTimeCommandAndReportsEachStep) {
     expect_lines({
         {"Connecting to 127.0.0.1:" + node.lst.port + "...", pair_attr(PAIR_YELLOW)},
         {"Connected to Home Node", pair_attr(PAIR_GREEN, true)},
-        {"[Auto-login: G8ABC]", pair_attr(PAIR_YELLOW)},
+        {"[Auto-login: Q8ABC]", pair_attr(PAIR_YELLOW)},
     });
     tcp_disconnect();
     node.join();
     EXPECT_TRUE(node.saw_eof);
-    EXPECT_EQ(node.received, "G8ABC\rsecret\rZAVDorlink\r" + kDefaultConnectForm);
+    EXPECT_EQ(node.received, "Q8ABC\rsecret\rZAVDorlink\r" + kDefaultConnectForm);
 }
 
 TEST_F(DoConnect, EmptyUserNameSendsNoLoginLineButStillTheCommand) {
@@ -559,9 +550,9 @@ TEST_F(TcpDisconnect, ResetsEveryPerConnectionStateAndKeepsTheRest) {
 
 TEST_F(SessionLog, GetsTheUsersLinesButNeverTheLoginLineOrTheCommands) {
     namespace fs = std::filesystem;
-    char tmpl[] = "/tmp/dorlink-conn-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const fs::path dir = tmpl;
+    const temp_dir work("dorlink-conn");
+    ASSERT_FALSE(work.path().empty());
+    const fs::path dir = work.path();
     const fs::path old = fs::current_path();
     fs::current_path(dir);
 
@@ -569,7 +560,7 @@ TEST_F(SessionLog, GetsTheUsersLinesButNeverTheLoginLineOrTheCommands) {
     node.greeting = "Hello\r\xff\xff"
                     "0|";
     node.start();
-    set_host(0, "127.0.0.1", node.lst.port, "G8ABC", "secret", "N");
+    set_host(0, "127.0.0.1", node.lst.port, "Q8ABC", "secret", "N");
     open_log("logtest");
     ASSERT_EQ(logging, 1);
     do_connect(0);
@@ -584,11 +575,9 @@ TEST_F(SessionLog, GetsTheUsersLinesButNeverTheLoginLineOrTheCommands) {
     int files = 0;
     for (const auto& e : fs::directory_iterator(dir)) {
         files++;
-        std::ifstream f(e.path(), std::ios::binary);
-        content.assign(std::istreambuf_iterator<char>(f), {});
+        content = read_file(e.path());
     }
     fs::current_path(old);
-    fs::remove_all(dir);
     ASSERT_EQ(files, 1);
     EXPECT_EQ(content, std::string("Hello\r\xff\xff"
                                    "0|abc\r"));

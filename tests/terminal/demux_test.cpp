@@ -10,6 +10,7 @@
 #include "client.h"
 #include "colours.h"
 #include "demux.h"
+#include "pane_rings.h"
 #include "panes.h"
 #include "ports.h"
 #include "session_log.h"
@@ -41,7 +42,7 @@ std::string pane_text(const sbuf_line* ring, int32_t head, int32_t count, const 
                       int32_t part_len) {
     std::string s;
     for (int i = 0; i < count; i++) {
-        const sbuf_line& line = ring[(head - count + PANE_LINES + i) % PANE_LINES];
+        const sbuf_line& line = ring_line(ring, head, count, i);
         s.append(line.text, static_cast<size_t>(line.len)) += '\n';
     }
     return s.append(part, static_cast<size_t>(part_len));
@@ -67,8 +68,7 @@ struct outcome {
 
 std::vector<attr_t> line_attrs(const sbuf_line* ring, int32_t head, int32_t count, attr_t base) {
     std::vector<attr_t> attrs;
-    for (int i = 0; i < count; i++)
-        attrs.push_back(ring[(head - count + PANE_LINES + i) % PANE_LINES].attr);
+    for (int i = 0; i < count; i++) attrs.push_back(ring_line(ring, head, count, i).attr);
     attrs.push_back(base);
     return attrs;
 }
@@ -124,9 +124,20 @@ TEST_F(Demux, FramesAndText) {
         {"two frames in a block", {FF + "one\n" + FE + FF + "two" + FE}, "", "one\ntwo", 0},
         {"block ends in 0xFF", {"ab" + FF, FE + "cd"}, "abcd", "", 0},
         {"content starts with the next block", {FF, "x" + FE}, "", "x", 0},
-        {"0xFE outside a frame is text", {"a" + FE + "b" + FE}, "ab", "", 0},
+        // Shown as the Latin-1 character of its value, þ.
+        {"0xFE outside a frame is text",
+         {"a" + FE + "b" + FE},
+         "a\xc3\xbe"
+         "b\xc3\xbe",
+         "",
+         0},
         {"frame still open", {"a" + FF + "bc"}, "a", "", 1},
-        {"0xFF inside a frame is content", {FF + "a" + FF + "b" + FE + "c"}, "c", "ab", 0},
+        {"0xFF inside a frame is content",
+         {FF + "a" + FF + "b" + FE + "c"},
+         "c",
+         "a\xc3\xbf"
+         "b",
+         0},
         {"colour codes in a frame", {FF + ESC + "\x11M\r" + FE}, "", ESC + "\x11M\n", 0},
         {"nothing after a port list",
          {"a" + FF + FF + "1|1 A|" + FF + "F" + FE + "text"},
@@ -220,9 +231,9 @@ TEST_F(Demux, NodesFilter) {
         bool shown;
     };
     const Case cases[] = {
-        {"dropped", {FF + "G0ABC>NODES: x" + FE}, 0, false},
-        {"shown when nodes are monitored", {FF + "G0ABC>NODES: x" + FE}, 1, true},
-        {"lower case always shown", {FF + "G0ABC>nodes: x" + FE}, 0, true},
+        {"dropped", {FF + "Q0ABC>NODES: x" + FE}, 0, false},
+        {"shown when nodes are monitored", {FF + "Q0ABC>NODES: x" + FE}, 1, true},
+        {"lower case always shown", {FF + "Q0ABC>nodes: x" + FE}, 0, true},
         {"the whole frame is the word", {FF + ">NODES" + FE}, 0, false},
         {"at the end of the frame", {FF + "abc>NODES" + FE}, 0, false},
         {"word cut by blocks", {FF + "a>NO", "DES b" + FE}, 0, false},
@@ -371,7 +382,8 @@ TEST_F(Demux, CutsThatChangeTheResult) {
     const outcome split = run({"ab" + FF, FF + "1|1 X", "\r more" + FE + "cd"});
     EXPECT_EQ(split.names[0], "Port 1");
     EXPECT_EQ(split.loaded, 0);
-    EXPECT_EQ(split.mon, "1|1 X\n more");
+    EXPECT_EQ(split.mon, "\xc3\xbf"
+                         "1|1 X\n more"); // the first 0xFF shows as ÿ
     EXPECT_EQ(split.out, "abcd");
 
     // A colour code cut after its ESC loses the ESC: the index byte is a

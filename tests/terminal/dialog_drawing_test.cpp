@@ -6,6 +6,7 @@
 #include "connection.h"
 #include "dialog.h"
 #include "host_editor.h"
+#include "host_table.h"
 #include "menu.h"
 #include "monitor_dialogs.h"
 #include "ports.h"
@@ -36,16 +37,6 @@ bool reversed(WINDOW* win, int row, int col) {
     const bool on = (mvwinch(win, row, col) & A_REVERSE) != 0;
     wmove(win, y, x);
     return on;
-}
-
-void set_host(int i, const char* host, const char* port, const char* user, const char* pass,
-              const char* name) {
-    memset(&hosts[i], 0, sizeof hosts[i]);
-    strcpy(hosts[i].host, host);
-    strcpy(hosts[i].port, port);
-    strcpy(hosts[i].username, user);
-    strcpy(hosts[i].password, pass);
-    strcpy(hosts[i].path, name);
 }
 
 class DialogDrawing : public terminal_state_test {
@@ -177,7 +168,7 @@ TEST_F(DialogDrawing, HelpOnATinyScreenIsCutWithItsFrame) {
 }
 
 TEST_F(DialogDrawing, HostEditorLayout) {
-    set_host(0, "node.example", "23", "g4abc", "hello", "Home node");
+    set_host(0, "node.example", "23", "q4abc", "hello", "Home node");
     num_hosts = 1;
     host_editor_state st{};
     host_editor_begin(st);
@@ -185,16 +176,16 @@ TEST_F(DialogDrawing, HostEditorLayout) {
     draw_host_editor(win, st);
     expect_frame();
     EXPECT_EQ(cells(win, 0, 25, 14), " Config Hosts ");
-    const char header[] = "Host 1 of 1   PgUp/PgDn=switch  N=new  D=delete";
+    const char header[] = "Host 1 of 1   PgUp/PgDn=switch  Ctrl+N=new  Ctrl+D=delete";
     EXPECT_EQ(cells(win, 2, 2, static_cast<int>(strlen(header)) + 1), std::string(header) + " ");
     const text_case cases[] = {
         {4, 2, "Host:  node.example"},
         {6, 2, "Port:  23"},
-        {8, 2, "User:  g4abc"},
+        {8, 2, "User:  q4abc"},
         {10, 2, "Pass:  *****"},
         {12, 2, "Name:  Home node"},
         {14, 2, "Tab / Up / Down = move between fields"},
-        {15, 2, "Enter / F1 = save & close     Esc / Q = cancel"},
+        {15, 2, "Enter/F1 = save   Esc = close unsaved (edits last till quit)"},
         {16, 2, "Backspace = delete char"},
     };
     for (const text_case& c : cases) {
@@ -256,6 +247,35 @@ TEST_F(DialogDrawing, LongValuesScrollWithinTheField) {
     EXPECT_EQ(row_text(win, 5), "│                                                              │");
 }
 
+// A field shows its characters, one cell each or two for a wide one, and the
+// cursor stands behind the last column, not behind the last byte.
+TEST_F(DialogDrawing, FieldsShowCharactersBeyondAsciiByTheirColumns) {
+    set_host(0, "node", "23", "N0CALL", "p\xc3\xa4ss",
+             "Gr\xc3\xbc\xc3\x9f"
+             "e \xe6\x97\xa5!");
+    num_hosts = 1;
+    host_editor_state st{};
+    host_editor_begin(st);
+    (void)host_editor_key(st, KEY_UP); // Name
+    open(EDITOR_ROWS, EDITOR_COLS);
+    draw_host_editor(win, st);
+    EXPECT_EQ(cells(win, 12, 9, 6), "Grüße ");
+    EXPECT_EQ(cell_char(win, 12, 15), L'\u65e5');
+    EXPECT_EQ(cell_char(win, 12, 17), L'!');
+    EXPECT_TRUE(reversed(win, 12, 60));
+    EXPECT_EQ(cells(win, 12, 61, 3), "  │");
+    int y, x;
+    getyx(win, y, x);
+    EXPECT_EQ(y, 12);
+    EXPECT_EQ(x, 9 + 9); // nine columns, thirteen bytes
+    // The password: one asterisk per character.
+    (void)host_editor_key(st, KEY_UP);
+    draw_host_editor(win, st);
+    EXPECT_EQ(cells(win, 10, 9, 5), "**** ");
+    getyx(win, y, x);
+    EXPECT_EQ(x, 9 + 4);
+}
+
 TEST_F(DialogDrawing, RefusedDeleteOfTheConnectedHostSaysWhy) {
     set_host(0, "a", "23", "", "", "A");
     set_host(1, "b", "23", "", "", "B");
@@ -264,7 +284,7 @@ TEST_F(DialogDrawing, RefusedDeleteOfTheConnectedHostSaysWhy) {
     connected = 1;
     host_editor_state st{};
     host_editor_begin(st);
-    (void)host_editor_key(st, 'd');
+    (void)host_editor_key(st, 4); // Ctrl+D
     open(EDITOR_ROWS, EDITOR_COLS);
     draw_host_editor(win, st);
     EXPECT_EQ(cells(win, 13, 2, 48), "Connected to this host: disconnect to delete it.");

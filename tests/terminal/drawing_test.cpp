@@ -138,12 +138,12 @@ TEST_F(Screen, StatusLineNotConnected) {
 
 TEST_F(Screen, StatusLineConnectedIsCutAtTheRightEdge) {
     make(24, 40);
-    strcpy(hosts[0].path, "GB7XYZ");
+    strcpy(hosts[0].path, "QB7XYZ");
     current_host = 0;
     connected = 1;
     connect_time = time(nullptr) - 3725;
     draw_status();
-    EXPECT_EQ(row_text(status_win, 0), " Dorlink v0.0.52 | GB7XYZ | 62:05 | Mon:");
+    EXPECT_EQ(row_text(status_win, 0), " Dorlink v0.0.52 | QB7XYZ | 62:05 | Mon:");
 }
 
 TEST_F(StatusText, ClockAndMarks) {

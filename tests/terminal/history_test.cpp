@@ -3,6 +3,7 @@
 #include "colours.h"
 #include "input.h"
 #include "main_loop.h"
+#include "pane_rings.h"
 #include "panes.h"
 
 #include <curses.h>
@@ -25,9 +26,21 @@ std::string line() {
     return std::string(input_buf, static_cast<size_t>(input_len));
 }
 
+// Every test starts from an empty input line, history and output pane, also
+// when the tests share one process.
+class FreshInput : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        input_reset();
+        panes_reset();
+    }
+};
+const bool fresh_input_installed = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshInput);
+    return true;
+}();
+
 std::string out_line(int i) {
-    const sbuf_line& l = out_sbuf[(out_sbuf_head - out_sbuf_count + PANE_LINES + i) % PANE_LINES];
-    return std::string(l.text, static_cast<size_t>(l.len));
+    return line_text(out_ring_line(i));
 }
 
 using InputLine = terminal_state_test;

@@ -3,24 +3,16 @@
 #include "client.h"
 #include "connection.h"
 #include "host_editor.h"
+#include "host_table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
 #include <cstring>
 #include <string>
 
 namespace {
-
-void set_host(int i, const char* host, const char* port = "23", const char* user = "",
-              const char* pass = "", const char* name = "") {
-    host_entry& h = hosts[i];
-    memset(&h, 0, sizeof h);
-    strcpy(h.host, host);
-    strcpy(h.port, port);
-    strcpy(h.username, user);
-    strcpy(h.password, pass);
-    strcpy(h.path, name);
-}
 
 void set_hosts(int n) {
     client_reset_state();
@@ -87,21 +79,75 @@ TEST_F(HostEditor, TypingGoesStraightIntoTheTable) {
     EXPECT_STREQ(hosts[0].password, "pw!");
 }
 
-TEST_F(HostEditor, CommandLettersCannotBeTyped) {
+// The letters D, N and Q once deleted the entry, added one and closed the
+// dialog in the middle of a callsign, a host name or a password.
+TEST_F(HostEditor, LettersThatWereCommandsAreTypedAsText) {
+    set_hosts(2);
+    host_editor_begin(st);
+    press(st, KEY_BACKSPACE);
+    type(st, "-node.local");
+    press(st, 9);
+    press(st, 9);
+    for (int i = 0; i < 4; i++) press(st, KEY_BACKSPACE);
+    type(st, "NOCALL-D");
+    press(st, 9);
+    for (int i = 0; i < 2; i++) press(st, KEY_BACKSPACE);
+    type(st, "qQdDnN");
+    EXPECT_EQ(num_hosts, 2);
+    EXPECT_EQ(st.shown, 0);
+    EXPECT_STREQ(hosts[0].host, "node-node.local");
+    EXPECT_STREQ(hosts[0].username, "NOCALL-D");
+    EXPECT_STREQ(hosts[0].password, "qQdDnN");
+}
+
+TEST_F(HostEditor, CharactersBeyondAsciiAreTypedWholeAndCountByBytes) {
+    ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);
     set_hosts(1);
     host_editor_begin(st);
-    press(st, KEY_UP); // Name
-    const char before[] = "node1";
-    for (int key : {int{'d'}, int{'D'}, int{'n'}}) {
-        if (key == 'n') {
-            press(st, key); // makes a second entry
-            EXPECT_EQ(num_hosts, 2);
-        } else {
-            press(st, key); // the only entry cannot be deleted
-            EXPECT_EQ(num_hosts, 1);
-        }
+    press(st, KEY_UP); // Name, 48 bytes at most
+    for (int i = 0; i < 5; i++) press(st, KEY_BACKSPACE);
+    type(st, "Gr\xc3\xbc\xc3\x9f"
+             "e \xe2\x82\xac \xf0\x9f\x93\xa1");
+    EXPECT_STREQ(hosts[0].path, "Gr\xc3\xbc\xc3\x9f"
+                                "e \xe2\x82\xac \xf0\x9f\x93\xa1");
+    // Backspace takes a whole character, all its bytes.
+    press(st, KEY_BACKSPACE);
+    EXPECT_STREQ(hosts[0].path, "Gr\xc3\xbc\xc3\x9f"
+                                "e \xe2\x82\xac ");
+    for (int i = 0; i < 3; i++) press(st, KEY_BACKSPACE);
+    EXPECT_STREQ(hosts[0].path, "Gr\xc3\xbc\xc3\x9f"
+                                "e");
+    // Filled to 47 bytes, a two-byte character no longer fits and is not cut.
+    while (strlen(st.buf[4]) < 47) press(st, 'x');
+    type(st, "\xc3\xa9");
+    EXPECT_EQ(strlen(hosts[0].path), 47u);
+    press(st, 'y');
+    EXPECT_EQ(strlen(hosts[0].path), 48u);
+    setlocale(LC_ALL, "C");
+}
+
+TEST_F(HostEditor, ControlsAndBrokenBytesAreNotTyped) {
+    ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    set_hosts(1);
+    host_editor_begin(st);
+    const char* const cases[] = {
+        "\xc2\x85",     // NEL, a C1 control
+        "\xe2\x80\xae", // right-to-left override
+        "\xe2\x81\xa6", // left-to-right isolate
+        "\xef\xbb\xbf", // zero width no-break space
+        "\xe2\x80\x8b", // zero width space
+        "\xc3",         // a lead byte cut off by ASCII...
+        "\xa9",         // ...and a stray continuation byte
+        "\xc0\xaf",     // an overlong slash
+        "\x01\x02\x1f", // other control characters
+    };
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        type(st, c);
+        press(st, 'z');
     }
-    EXPECT_STREQ(hosts[0].path, before);
+    EXPECT_STREQ(hosts[0].host, "node1zzzzzzzzz");
+    setlocale(LC_ALL, "C");
 }
 
 TEST_F(HostEditor, FieldsStopAtTheirTypingLimit) {
@@ -178,13 +224,13 @@ TEST_F(HostEditor, NewEntryUpToFour) {
     set_hosts(3);
     host_editor_begin(st);
     press(st, 9);
-    press(st, 'N');
+    press(st, 14); // Ctrl+N
     EXPECT_EQ(num_hosts, 4);
     EXPECT_EQ(st.shown, 3);
     EXPECT_EQ(st.field, 0);
     EXPECT_STREQ(st.buf[0], "");
     type(st, "fourth");
-    press(st, 'n'); // the fifth is refused
+    press(st, 14); // the fifth is refused
     EXPECT_EQ(num_hosts, 4);
     EXPECT_EQ(st.shown, 3);
     EXPECT_STREQ(hosts[3].host, "fourth");
@@ -208,7 +254,7 @@ TEST_F(HostEditor, DeleteMovesLaterEntriesDown) {
         host_editor_begin(st);
         for (int i = 0; i < c.shown; i++) press(st, KEY_NPAGE);
         press(st, 9); // the current field stays after the delete
-        press(st, 'D');
+        press(st, 4); // Ctrl+D
         EXPECT_EQ(num_hosts, 3);
         EXPECT_EQ(st.shown, c.expect_shown);
         EXPECT_EQ(st.field, 1);
@@ -220,7 +266,7 @@ TEST_F(HostEditor, EditsOfADeletedEntryAreNotStoredElsewhere) {
     set_hosts(2);
     host_editor_begin(st);
     type(st, "zz");
-    press(st, 'd');
+    press(st, 4);
     EXPECT_STREQ(hosts[0].host, "node2");
     EXPECT_STREQ(st.buf[0], "node2");
 }
@@ -231,10 +277,8 @@ TEST_F(HostEditor, SaveAndCancelKeys) {
         host_editor_begin(st);
         EXPECT_EQ(host_editor_key(st, key), editor_action::save) << key;
     }
-    for (int key : {27, int{'Q'}, int{'q'}}) {
-        host_editor_begin(st);
-        EXPECT_EQ(host_editor_key(st, key), editor_action::cancel) << key;
-    }
+    host_editor_begin(st);
+    EXPECT_EQ(host_editor_key(st, 27), editor_action::cancel);
 }
 
 TEST_F(HostEditor, OtherKeysAreIgnored) {
@@ -252,21 +296,21 @@ TEST_F(HostEditor, CurrentHostFollowsTheConnectedHostAcrossDeletes) {
     connected = 1;
     host_editor_begin(st);
     EXPECT_EQ(st.shown, 2);
-    press(st, 'D'); // the connected host's own entry stays
+    press(st, 4); // the connected host's own entry stays
     EXPECT_EQ(num_hosts, 4);
     EXPECT_TRUE(st.delete_refused);
     press(st, KEY_PPAGE);
     EXPECT_FALSE(st.delete_refused);
-    press(st, 'D'); // an entry before it
+    press(st, 4); // an entry before it
     EXPECT_EQ(num_hosts, 3);
     EXPECT_EQ(current_host, 1);
     EXPECT_STREQ(hosts[current_host].host, "node3");
     press(st, KEY_NPAGE);
     press(st, KEY_NPAGE);
-    press(st, 'D'); // an entry after it
+    press(st, 4); // an entry after it
     EXPECT_EQ(current_host, 1);
     EXPECT_STREQ(hosts[current_host].host, "node3");
-    press(st, 'N');
+    press(st, 14);
     EXPECT_EQ(current_host, 1);
 }
 
@@ -274,7 +318,7 @@ TEST_F(HostEditor, DeletingTheLastConnectedHostWhileDisconnectedForgetsIt) {
     set_hosts(2);
     current_host = 1;
     host_editor_begin(st);
-    press(st, 'D');
+    press(st, 4);
     EXPECT_EQ(num_hosts, 1);
     EXPECT_EQ(current_host, -1);
 }
@@ -289,8 +333,49 @@ TEST(FieldView, FollowsTheEndOfTheCurrentField) {
                           {98, true, 46}, {99, true, 47}, {98, false, 0}, {99, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.len);
-        EXPECT_EQ(field_view_start(c.len, c.current, FIELD_VIEW_COLS), c.expect);
+        const std::string text(static_cast<size_t>(c.len), 'x');
+        const field_view v = field_view_of(text, false, c.current, FIELD_VIEW_COLS);
+        EXPECT_EQ(v.start, static_cast<size_t>(c.expect));
+        EXPECT_EQ(v.end, c.current ? text.size() : std::min<size_t>(text.size(), 52));
+        EXPECT_EQ(v.cols, std::min(c.len, 52));
     }
+}
+
+// A view is cut between characters and counts columns, not bytes: a wide
+// character takes two, a masked one a single asterisk.
+TEST(FieldView, CountsColumnsOfWholeCharacters) {
+    ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    struct Case {
+        const char* name;
+        std::string text;
+        bool masked;
+        bool current;
+        int width;
+        size_t start, end;
+        int cols;
+    };
+    const std::string umlauts = "\xc3\xbc\xc3\xbc\xc3\xbc";          // three of 2 bytes, 1 column
+    const std::string wide = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"; // three of 3 bytes, 2 columns
+    const Case cases[] = {
+        {"umlauts fit", umlauts, false, true, 3, 0, 6, 3},
+        {"umlauts, the end of the current field", umlauts, false, true, 2, 2, 6, 2},
+        {"umlauts, the start of another field", umlauts, false, false, 2, 0, 4, 2},
+        {"wide, an odd width leaves a column", wide, false, true, 5, 3, 9, 4},
+        {"wide, from the start", wide, false, false, 5, 0, 6, 4},
+        {"wide and masked", wide, true, true, 2, 3, 9, 2},
+        {"a stray byte is one column",
+         "a\xff"
+         "b",
+         false, true, 3, 0, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const field_view v = field_view_of(c.text, c.masked, c.current, c.width);
+        EXPECT_EQ(v.start, c.start);
+        EXPECT_EQ(v.end, c.end);
+        EXPECT_EQ(v.cols, c.cols);
+    }
+    setlocale(LC_ALL, "C");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "../support/terminal_state.h"
 #include "client.h"
 #include "dialog.h"
+#include "host_table.h"
 #include "menu.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,6 @@
 #include <string>
 
 namespace {
-
-void set_host(int i, const char* host, const char* port, const char* name) {
-    memset(&hosts[i], 0, sizeof hosts[i]);
-    strcpy(hosts[i].host, host);
-    strcpy(hosts[i].port, port);
-    strcpy(hosts[i].path, name);
-}
 
 TEST(MenuKeys, LettersInEitherCaseOtherKeysNothing) {
     struct Case {
@@ -46,8 +40,8 @@ TEST(MenuKeys, LettersInEitherCaseOtherKeysNothing) {
 using Picker = terminal_state_test;
 
 TEST_F(Picker, LinesNameHostAndPort) {
-    set_host(0, "node.example", "23", "Home");
-    set_host(1, "127.0.0.2", "telnet", "");
+    set_host(0, "node.example", "23", "", "", "Home");
+    set_host(1, "127.0.0.2", "telnet");
     num_hosts = 2;
     char buf[256];
     EXPECT_EQ(format_picker_line(buf, sizeof buf, 0), 26);
@@ -77,8 +71,8 @@ TEST_F(Picker, WidthRule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         client_reset_state();
-        for (int i = 0; i < c.hosts; i++) set_host(i, "a", "23", "N");
-        set_host(1, c.host, "23", "N");
+        for (int i = 0; i < c.hosts; i++) set_host(i, "a", "23", "", "", "N");
+        set_host(1, c.host, "23", "", "", "N");
         num_hosts = c.hosts;
         char buf[256];
         if (c.host != std::string("a")) {

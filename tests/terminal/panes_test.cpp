@@ -2,6 +2,7 @@
 #include "../support/terminal_state.h"
 #include "client.h"
 #include "colours.h"
+#include "pane_rings.h"
 #include "panes.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,6 @@ namespace {
 
 void out(std::string_view s, attr_t a = pair_attr(PAIR_WHITE)) {
     append_out(s.data(), static_cast<int32_t>(s.size()), a);
-}
-
-// Stored line i of the output ring, 0 = oldest.
-const sbuf_line& out_line(int i) {
-    return out_sbuf[(out_sbuf_head - out_sbuf_count + PANE_LINES + i) % PANE_LINES];
-}
-
-std::string text_of(const sbuf_line& l) {
-    return std::string(l.text, static_cast<size_t>(l.len));
 }
 
 std::string partial() {
@@ -57,8 +49,8 @@ TEST_F(ColourCodes, EachBandMapsToItsAttribute) {
 TEST_F(PaneStorage, CrLfEndsTwoLinesTheSecondEmpty) {
     out("abc\r\ndef");
     ASSERT_EQ(out_sbuf_count, 2);
-    EXPECT_EQ(text_of(out_line(0)), "abc");
-    EXPECT_EQ(out_line(1).len, 0);
+    EXPECT_EQ(line_text(out_ring_line(0)), "abc");
+    EXPECT_EQ(out_ring_line(1).len, 0);
     EXPECT_EQ(partial(), "def");
 }
 
@@ -69,7 +61,7 @@ TEST_F(PaneStorage, EscAsLastByteIsLostAndTheNextByteIsText) {
     EXPECT_EQ(out_part_cur, start);
     out("x\n");
     ASSERT_EQ(out_sbuf_count, 1);
-    EXPECT_EQ(text_of(out_line(0)), "abx");
+    EXPECT_EQ(line_text(out_ring_line(0)), "abx");
 }
 
 TEST_F(PaneStorage, EscThenCrIsAColourCodeNotALineEnd) {
@@ -79,19 +71,20 @@ TEST_F(PaneStorage, EscThenCrIsAColourCodeNotALineEnd) {
     EXPECT_EQ(out_part_cur, pair_attr(PAIR_CYAN));
 }
 
-TEST_F(PaneStorage, ControlBytesDelAndHighBytesAreDropped) {
+// Bytes from 128 on were dropped, so that "Grüße" showed as "Gre".
+TEST_F(PaneStorage, ControlBytesAndDelAreDroppedHighBytesAreCharacters) {
     out(std::string_view("a\tb\ac\x7f"
                          "d\x80\xc3\xa9\xff"
                          "e\n"));
     ASSERT_EQ(out_sbuf_count, 1);
-    EXPECT_EQ(text_of(out_line(0)), "abcde");
+    EXPECT_EQ(line_text(out_ring_line(0)), "a\tbcd?\xc3\xa9\xc3\xbf" "e");
 }
 
 TEST_F(PaneStorage, OverlongLineIsCutTo511Bytes) {
     out(std::string(600, 'x') + "\n");
     ASSERT_EQ(out_sbuf_count, 1);
-    EXPECT_EQ(out_line(0).len, 511);
-    EXPECT_EQ(text_of(out_line(0)), std::string(511, 'x'));
+    EXPECT_EQ(out_ring_line(0).len, 511);
+    EXPECT_EQ(line_text(out_ring_line(0)), std::string(511, 'x'));
 }
 
 TEST_F(PaneStorage, ColourCodeIsStoredOnlyWhileBothBytesFit) {
@@ -108,7 +101,7 @@ TEST_F(PaneStorage, ColourCodeIsStoredOnlyWhileBothBytesFit) {
         EXPECT_EQ(out_part_cur, pair_attr(PAIR_RED));
         EXPECT_EQ(out_part_len, c.stored ? c.before + 2 : c.before);
         out("\n");
-        const sbuf_line& l = out_line(0);
+        const sbuf_line& l = out_ring_line(0);
         EXPECT_LE(l.len, 511);
         if (c.stored) {
             EXPECT_EQ(l.text[c.before], '\x1b');
@@ -120,8 +113,8 @@ TEST_F(PaneStorage, RingKeepsTheNewest500Lines) {
     for (int i = 1; i <= 501; i++) out("line " + std::to_string(i) + "\n");
     EXPECT_EQ(out_sbuf_count, 500);
     EXPECT_EQ(out_sbuf_head, 1);
-    EXPECT_EQ(text_of(out_line(0)), "line 2");
-    EXPECT_EQ(text_of(out_line(499)), "line 501");
+    EXPECT_EQ(line_text(out_ring_line(0)), "line 2");
+    EXPECT_EQ(line_text(out_ring_line(499)), "line 501");
 }
 
 TEST_F(PaneStorage, LineStartAttributeFollowsColourCodesWithinACall) {
@@ -130,17 +123,17 @@ TEST_F(PaneStorage, LineStartAttributeFollowsColourCodesWithinACall) {
     out(std::string_view("one\x1b\x0e\ntwo\n", 10), pair_attr(PAIR_YELLOW));
     out("three\n", pair_attr(PAIR_CYAN, true));
     ASSERT_EQ(out_sbuf_count, 3);
-    EXPECT_EQ(out_line(0).attr, pair_attr(PAIR_YELLOW));
-    EXPECT_EQ(out_line(1).attr, pair_attr(PAIR_GREEN));
-    EXPECT_EQ(out_line(2).attr, pair_attr(PAIR_CYAN, true));
+    EXPECT_EQ(out_ring_line(0).attr, pair_attr(PAIR_YELLOW));
+    EXPECT_EQ(out_ring_line(1).attr, pair_attr(PAIR_GREEN));
+    EXPECT_EQ(out_ring_line(2).attr, pair_attr(PAIR_CYAN, true));
 }
 
 TEST_F(PaneStorage, PartialLineKeepsTheAttributeItBeganIn) {
     out("abc", pair_attr(PAIR_RED));
     out("def\n", pair_attr(PAIR_GREEN));
     ASSERT_EQ(out_sbuf_count, 1);
-    EXPECT_EQ(text_of(out_line(0)), "abcdef");
-    EXPECT_EQ(out_line(0).attr, pair_attr(PAIR_RED));
+    EXPECT_EQ(line_text(out_ring_line(0)), "abcdef");
+    EXPECT_EQ(out_ring_line(0).attr, pair_attr(PAIR_RED));
 }
 
 TEST_F(PaneStorage, EmptyCallChangesNothing) {

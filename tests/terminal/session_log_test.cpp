@@ -3,8 +3,11 @@
 #include "client.h"
 #include "colours.h"
 #include "connection.h"
+#include "pane_rings.h"
 #include "panes.h"
 #include "session_log.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -80,35 +83,17 @@ class SessionLog : public terminal_state_test {
     void SetUp() override {
         terminal_state_test::SetUp();
         ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
-        char tmpl[] = "/tmp/dorlink-log-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_FALSE(work.path().empty());
+        dir = work.path();
         ASSERT_EQ(chdir(dir.c_str()), 0);
     }
     void TearDown() override {
         terminal_state_test::TearDown(); // closes the log
-        for (const std::string& f : files()) unlink((dir + "/" + f).c_str());
         EXPECT_EQ(chdir(old_cwd), 0);
-        rmdir(dir.c_str());
     }
-    std::vector<std::string> files() {
-        std::vector<std::string> out;
-        DIR* d = opendir(dir.c_str());
-        if (!d) return out;
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..") out.push_back(n);
-        }
-        closedir(d);
-        return out;
-    }
-    static std::string contents(const std::string& path) {
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
+    std::vector<std::string> files() { return dir_entries(dir); }
     char old_cwd[4096];
+    temp_dir work{"dorlink-log"};
     std::string dir;
 };
 
@@ -126,12 +111,12 @@ TEST_F(SessionLog, OpenWriteCloseKeepsTheBytesExactly) {
     const std::vector<std::string> names = files();
     ASSERT_EQ(names.size(), 1u);
     // Flushed after every block: complete while still open.
-    EXPECT_EQ(contents(names[0]), block + "abc\r");
+    EXPECT_EQ(read_file(names[0]), block + "abc\r");
     close_log();
     EXPECT_EQ(logging, 0);
     EXPECT_EQ(log_file, nullptr);
     log_write("late", 4);
-    EXPECT_EQ(contents(names[0]), block + "abc\r");
+    EXPECT_EQ(read_file(names[0]), block + "abc\r");
     EXPECT_EQ(names[0].rfind("node_23_", 0), 0u);
     EXPECT_EQ(names[0].size(), strlen("node_23_20240303_140509.log"));
 }
@@ -166,7 +151,7 @@ TEST_F(SessionLog, AnExistingFileOfThatNameIsEmptiedAndMadeOwnerOnly) {
         ASSERT_EQ(logging, 1);
         close_log();
         if (files().size() == 1) {
-            EXPECT_EQ(contents(name), "");
+            EXPECT_EQ(read_file(name), "");
             struct stat st {};
             ASSERT_EQ(stat(name, &st), 0);
             EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -196,7 +181,7 @@ TEST_F(SessionLog, AFileThatCannotBeCreatedLeavesLoggingOff) {
 // The newest complete line of the output pane, and its attribute.
 std::string last_out_line(attr_t* attr = nullptr) {
     if (out_sbuf_count == 0) return "";
-    const sbuf_line& l = out_sbuf[(out_sbuf_head + PANE_LINES - 1) % PANE_LINES];
+    const sbuf_line& l = out_ring_line(out_sbuf_count - 1);
     if (attr) *attr = l.attr;
     return std::string(l.text, static_cast<size_t>(l.len));
 }

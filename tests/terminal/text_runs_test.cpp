@@ -4,6 +4,7 @@
 #include "byte_scan.h"
 #include "client.h"
 #include "colours.h"
+#include "pane_rings.h"
 #include "panes.h"
 #include "ports.h"
 
@@ -28,8 +29,8 @@ struct rng {
 };
 
 // Bytes rich in what the receive path treats specially: colour codes, line
-// ends, DEL, bytes above 127, and now and then a run long enough to reach the
-// limits of a line (511 bytes) or of the listing watcher's line (255).
+// ends, DEL, bytes above 127, characters beyond ASCII, and now and then a run long enough to reach
+// the limits of a line (511 bytes) or of the listing watcher's line (255).
 std::vector<unsigned char> hostile_bytes(rng& r, size_t n) {
     std::vector<unsigned char> v;
     while (v.size() < n) {
@@ -50,6 +51,26 @@ std::vector<unsigned char> hostile_bytes(rng& r, size_t n) {
         } else if (k < 82) {
             for (const char* s = "XYZ:NODE} Ports\r  1 VHF\r  2 UHF 9600\r\r  33 X\rend\r"; *s; s++)
                 v.push_back(static_cast<unsigned char>(*s));
+        } else if (k < 88) {
+            // Characters beyond ASCII, whole, cut short or broken, and tabs.
+            static const char* const pieces[] = {
+                "\xc3\xa9",
+                "\xe2\x82\xac",
+                "\xf0\x9f\x93\xa1",
+                "\xe2\x80\xae",
+                "\xc2\x85",
+                "\xef\xbb\xbf",
+                "\t",
+                "\xe2\x82",
+                "\xf0\x9f",
+                "\xed\xa0\x80",
+                "\xc0\xaf",
+                "\xe6\x97\xa5\xe6\x9c\xac",
+                "\xf4\x90\x80\x80",
+                "\xe0\x80",
+            };
+            for (const char* s = pieces[r.below(sizeof pieces / sizeof pieces[0])]; *s; s++)
+                v.push_back(static_cast<unsigned char>(*s));
         } else {
             v.push_back(static_cast<unsigned char>(r.below(256)));
         }
@@ -58,11 +79,97 @@ std::vector<unsigned char> hostile_bytes(rng& r, size_t n) {
     return v;
 }
 
-// The line assembly as one step per byte, written straight from its rules.
+// The line assembly as one step per byte, written straight from its rules:
+// valid UTF-8 is a character, every other byte from 128 on the Latin-1
+// character of its value; C1, bidirectional and format controls are stored as
+// "?", everything else as UTF-8; a line takes whole characters while they fit
+// in 511 bytes and nothing after the first that does not.
 struct model_pane {
     std::string part;
     attr_t cur = 0, base = 0;
     std::vector<std::pair<std::string, attr_t>> lines;
+    std::string pend; // the bytes of an unfinished character
+    bool full = false;
+
+    static size_t sequence_length(unsigned char c) {
+        return c >= 0xC2 && c <= 0xDF   ? 2
+               : c >= 0xE0 && c <= 0xEF ? 3
+               : c >= 0xF0 && c <= 0xF4 ? 4
+                                        : 0;
+    }
+    void put(const std::string& bytes) {
+        if (!full && part.size() + bytes.size() <= 511)
+            part += bytes;
+        else
+            full = true;
+    }
+    void character(uint32_t c) {
+        const bool placeholder = (c >= 0x80 && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) ||
+                                 (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
+                                 c == 0xFEFF;
+        std::string u;
+        if (placeholder) {
+            u = "?";
+        } else if (c < 0x800) {
+            u += static_cast<char>(0xC0 | (c >> 6));
+            u += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            u += static_cast<char>(0xE0 | (c >> 12));
+            u += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            u += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            u += static_cast<char>(0xF0 | (c >> 18));
+            u += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            u += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            u += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        put(u);
+    }
+    // The unfinished character will not be finished: its first byte is a
+    // Latin-1 character, and the bytes after it are taken again.
+    void give_up_pending() {
+        const std::string rest = pend.substr(1);
+        character(static_cast<unsigned char>(pend[0]));
+        pend.clear();
+        for (char b : rest) high(static_cast<unsigned char>(b));
+    }
+    void high(unsigned char c) {
+        if (pend.empty()) {
+            if (sequence_length(c) == 0)
+                character(c);
+            else
+                pend = static_cast<char>(c);
+            return;
+        }
+        if (c < 0x80 || c > 0xBF) {
+            give_up_pending();
+            high(c);
+            return;
+        }
+        // A second byte that already rules out a valid character gives up at once.
+        const unsigned char lead = static_cast<unsigned char>(pend[0]);
+        if (pend.size() == 1 && ((lead == 0xE0 && c < 0xA0) || (lead == 0xED && c > 0x9F) ||
+                                 (lead == 0xF0 && c < 0x90) || (lead == 0xF4 && c > 0x8F))) {
+            give_up_pending();
+            high(c);
+            return;
+        }
+        pend += static_cast<char>(c);
+        const size_t len = sequence_length(lead);
+        if (pend.size() < len) return;
+        uint32_t v = static_cast<unsigned char>(pend[0]) & (len == 2   ? 0x1F
+                                                            : len == 3 ? 0x0F
+                                                                       : 0x07);
+        for (size_t i = 1; i < len; i++)
+            v = (v << 6) | (static_cast<unsigned char>(pend[i]) & 0x3F);
+        const uint32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+        if (v >= least && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
+            character(v);
+            pend.clear();
+        } else {
+            give_up_pending();
+        }
+    }
 
     void append(const unsigned char* t, int n, attr_t a) {
         if (n < 1) return;
@@ -70,6 +177,11 @@ struct model_pane {
         if (part.empty()) base = a;
         for (int i = 0; i < n; i++) {
             const unsigned char c = t[i];
+            if (c >= 0x80) {
+                high(c);
+                continue;
+            }
+            while (!pend.empty()) give_up_pending();
             if (c == 27) {
                 if (i + 1 >= n) break;
                 const unsigned char b = t[++i];
@@ -81,9 +193,10 @@ struct model_pane {
             } else if (c == '\r' || c == '\n') {
                 lines.emplace_back(part, base);
                 part.clear();
+                full = false;
                 base = cur;
-            } else if (c >= 32 && c <= 126) {
-                if (part.size() <= 510) part += static_cast<char>(c);
+            } else if (c == '\t' || (c >= 32 && c <= 126)) {
+                put(std::string(1, static_cast<char>(c)));
             }
         }
     }
@@ -151,7 +264,7 @@ TEST_F(TextRuns, PaneStorageMatchesTakingOneByteAtATime) {
         ASSERT_EQ(out_sbuf_count, expect_count);
         // The newest lines of the ring, against the model's.
         for (int32_t i = 0; i < 20 && i < out_sbuf_count; i++) {
-            const sbuf_line& l = out_sbuf[(out_sbuf_head - 1 - i + PANE_LINES) % PANE_LINES];
+            const sbuf_line& l = out_ring_line(out_sbuf_count - 1 - i);
             const auto& m = model.lines[model.lines.size() - 1 - static_cast<size_t>(i)];
             ASSERT_EQ(std::string(l.text, static_cast<size_t>(l.len)), m.first)
                 << "block " << block << " line " << i;

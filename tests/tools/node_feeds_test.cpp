@@ -15,12 +15,12 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string bs = "\\\\\\\\";
-const std::string login_line = "g8sim\rsecret\rZAVDorlink\r";
+const std::string login_line = "q8sim\rsecret\rZAVDorlink\r";
 
 // A node that makes frames quickly and repeatably, without a port list in
 // the way of the frame parser.
 std::vector<std::string> fast(std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"--account", "g8sim:secret", "--interval", "4", "--seed",
+    std::vector<std::string> args = {"--account", "q8sim:secret", "--interval", "4", "--seed",
                                      "9",         "--no-portlist"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
@@ -142,7 +142,7 @@ TEST(NodeReplay, SendsTheFileExactlyInBlocksAndClosesAtTheEnd) {
     std::string log;
     for (int i = 0; i < 3000; i++) log += static_cast<char>(i * 7 % 256);
     log += "\xFF"
-           "10:00:01R G8SIM>APRS Port=1 <UI C>\r\xFE";
+           "10:00:01R Q8SIM>APRS Port=1 <UI C>\r\xFE";
     std::string path = temp_file(log);
     ASSERT_FALSE(path.empty());
     simnode_process node(SIMNODE_BINARY,
@@ -251,7 +251,7 @@ TEST(NodeFaults, NoPortListButTheSessionGoesOn) {
     ASSERT_TRUE(node.ok());
     node_client cl(node.port());
     cl.send(login_line + "PORTS\r");
-    ASSERT_TRUE(cl.read_until_contains("  3 HF 300\rSIMNOD:N0SIM-2}\r"));
+    ASSERT_TRUE(cl.read_until_contains("  3 HF 300\rSIMNOD:Q0SIM-2}\r"));
     EXPECT_EQ(cl.received().find('\xFF'), std::string::npos);
 }
 
@@ -265,8 +265,8 @@ TEST(NodeOptions, RadioPortsAndClosedPortList) {
                                        "2|2 Two metres|9 Nine|\xFE"));
     cl.clear();
     cl.send("PORTS\r");
-    ASSERT_TRUE(cl.read_until_contains("  9 Nine\rSIMNOD:N0SIM-2}\r"));
-    EXPECT_EQ(cl.received(), "SIMNOD:N0SIM-2} Ports\r  2 Two metres\r  9 Nine\rSIMNOD:N0SIM-2}\r");
+    ASSERT_TRUE(cl.read_until_contains("  9 Nine\rSIMNOD:Q0SIM-2}\r"));
+    EXPECT_EQ(cl.received(), "SIMNOD:Q0SIM-2} Ports\r  2 Two metres\r  9 Nine\rSIMNOD:Q0SIM-2}\r");
 }
 
 TEST(NodeOptions, ListensOnlyWhereTold) {

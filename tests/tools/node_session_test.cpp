@@ -3,6 +3,8 @@
 // what a client sent.
 #include "node_client.h"
 #include "simnode_process.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -13,19 +15,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string login_line = "g8sim\rsecret\rZAVDorlink\r";
+const std::string login_line = "q8sim\rsecret\rZAVDorlink\r";
 const std::string portlist_frame = "\xFF\xFF"
                                    "3|1 VHF 1200|2 UHF 9600|3 HF 300";
-const std::string welcome = "\x1B\x53Welcome to SIMNOD, a simulated packet node (N0SIM-2).\r"
+const std::string welcome = "\x1B\x53Welcome to SIMNOD, a simulated packet node (Q0SIM-2).\r"
                             "\x1B\x01Type HELP for the commands, BYE to leave.\r"
-                            "SIMNOD:N0SIM-2}\r";
+                            "SIMNOD:Q0SIM-2}\r";
 
 bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 TEST(NodeLogin, LoginLineGetsWelcomeAndPortListAsOneBlockEndingInTheFrame) {
-    simnode_process node(SIMNODE_BINARY, {"--account", "g8sim:secret"});
+    simnode_process node(SIMNODE_BINARY, {"--account", "q8sim:secret"});
     ASSERT_TRUE(node.ok());
     node_client c(node.port());
     ASSERT_TRUE(c.ok());
@@ -39,27 +41,27 @@ TEST(NodeLogin, LoginLineGetsWelcomeAndPortListAsOneBlockEndingInTheFrame) {
 }
 
 TEST(NodeLogin, UserNamesIgnoreLetterCasePasswordsDoNot) {
-    simnode_process node(SIMNODE_BINARY, {"--account", "G8SIM:Secret"});
+    simnode_process node(SIMNODE_BINARY, {"--account", "Q8SIM:Secret"});
     ASSERT_TRUE(node.ok());
     {
         node_client c(node.port());
-        c.send("g8sim\rSecret\rZAVDorlink\r");
+        c.send("q8sim\rSecret\rZAVDorlink\r");
         EXPECT_TRUE(c.read_until_contains(portlist_frame));
         EXPECT_NE(c.received().find("Welcome"), std::string::npos);
     }
     {
         node_client c(node.port());
-        c.send("G8SIM\rsecret\rZAVDorlink\r");
+        c.send("Q8SIM\rsecret\rZAVDorlink\r");
         EXPECT_TRUE(c.read_until_closed());
         EXPECT_EQ(c.received(), "Sorry, login incorrect.\r");
     }
 }
 
 TEST(NodeLogin, WrongPasswordIsRefusedAndClosedWithoutPortList) {
-    simnode_process node(SIMNODE_BINARY, {"--account", "g8sim:secret"});
+    simnode_process node(SIMNODE_BINARY, {"--account", "q8sim:secret"});
     ASSERT_TRUE(node.ok());
     node_client c(node.port());
-    c.send("g8sim\rwrong\rZAVDorlink\r\\\\\\\\ffff 1 1 0 1 1 0 1\r");
+    c.send("q8sim\rwrong\rZAVDorlink\r\\\\\\\\ffff 1 1 0 1 1 0 1\r");
     ASSERT_TRUE(c.read_until_closed());
     EXPECT_EQ(c.received(), "Sorry, login incorrect.\r");
 }
@@ -68,13 +70,13 @@ TEST(NodeLogin, AccountsFromAFile) {
     char path[] = "/tmp/simnode-accounts-XXXXXX";
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
-    std::string text = "# callsign:password\n\nm0tst:pw one\ng8sim:secret\n";
+    std::string text = "# callsign:password\n\nq0tst:pw one\nq8sim:secret\n";
     ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     close(fd);
     simnode_process node(SIMNODE_BINARY, {"--accounts", path});
     ASSERT_TRUE(node.ok());
     node_client good(node.port());
-    good.send("m0tst\rpw one\rZAVDorlink\r");
+    good.send("q0tst\rpw one\rZAVDorlink\r");
     EXPECT_TRUE(good.read_until_contains(portlist_frame));
     node_client bad(node.port());
     bad.send("nobody\rpw one\rZAVDorlink\r");
@@ -92,10 +94,10 @@ TEST(NodeLogin, WithoutAccountsAnyUserIsAccepted) {
 }
 
 TEST(NodeLogin, LoginLineSplitOverSeveralSendsStillCounts) {
-    simnode_process node(SIMNODE_BINARY, {"--account", "g8sim:secret"});
+    simnode_process node(SIMNODE_BINARY, {"--account", "q8sim:secret"});
     ASSERT_TRUE(node.ok());
     node_client c(node.port());
-    c.send("g8s");
+    c.send("q8s");
     c.read_for(50ms);
     c.send("im\rsec");
     c.read_for(50ms);
@@ -105,13 +107,13 @@ TEST(NodeLogin, LoginLineSplitOverSeveralSendsStillCounts) {
 }
 
 TEST(NodePrompts, NoLoginLineGetsUserAndPasswordPrompts) {
-    simnode_process node(SIMNODE_BINARY, {"--account", "g8sim:secret", "--prompt-delay", "200"});
+    simnode_process node(SIMNODE_BINARY, {"--account", "q8sim:secret", "--prompt-delay", "200"});
     ASSERT_TRUE(node.ok());
     node_client c(node.port());
     // A client without a user name sends only the trace options command.
     c.send("\\\\\\\\ffff 1 1 0 1 1 0 1\r");
     ASSERT_TRUE(c.read_until_contains("user:\r"));
-    c.send("g8sim\r");
+    c.send("q8sim\r");
     ASSERT_TRUE(c.read_until_contains("password:\r"));
     c.send("secret\r");
     ASSERT_TRUE(c.read_until_contains(welcome));
@@ -121,26 +123,26 @@ TEST(NodePrompts, NoLoginLineGetsUserAndPasswordPrompts) {
 
 TEST(NodePrompts, EmptyUserNameInALoginLineMeansLogInByHand) {
     // The graphical client sends the login line even with an empty user name.
-    simnode_process node(SIMNODE_BINARY, {"--account", "g8sim:secret", "--portlist-gap", "0"});
+    simnode_process node(SIMNODE_BINARY, {"--account", "q8sim:secret", "--portlist-gap", "0"});
     ASSERT_TRUE(node.ok());
     node_client c(node.port());
     c.send("\r\rZAVDorlink\r");
     ASSERT_TRUE(c.read_until_contains(portlist_frame));
     EXPECT_EQ(c.received(), "user:\r" + portlist_frame);
-    c.send("g8sim\r");
+    c.send("q8sim\r");
     ASSERT_TRUE(c.read_until_contains("password:\r"));
     c.send("secret\r");
     EXPECT_TRUE(c.read_until_contains(welcome));
 }
 
 TEST(NodePrompts, AnEmptyAnswerAsksAgainAndAWrongPasswordCloses) {
-    simnode_process node(SIMNODE_BINARY, {"--account", "g8sim:secret", "--prompt-delay", "100"});
+    simnode_process node(SIMNODE_BINARY, {"--account", "q8sim:secret", "--prompt-delay", "100"});
     ASSERT_TRUE(node.ok());
     node_client c(node.port());
     ASSERT_TRUE(c.read_until_contains("user:\r"));
     c.send("\r");
     ASSERT_TRUE(c.read_until([](const std::string& r) { return r == "user:\ruser:\r"; }));
-    c.send("g8sim\n"); // a line end of LF alone (as from a plain terminal) works too
+    c.send("q8sim\n"); // a line end of LF alone (as from a plain terminal) works too
     ASSERT_TRUE(c.read_until_contains("password:\r"));
     c.send("nope\r\n");
     ASSERT_TRUE(c.read_until_closed());
@@ -159,32 +161,32 @@ class NodeCommands : public ::testing::Test {
     // Sends a line and returns the reply up to and including the prompt line.
     std::string command(const std::string& line) {
         c.send(line + "\r");
-        c.read_until([](const std::string& r) { return ends_with(r, "SIMNOD:N0SIM-2}\r"); });
+        c.read_until([](const std::string& r) { return ends_with(r, "SIMNOD:Q0SIM-2}\r"); });
         std::string reply = c.received();
         c.clear();
         return reply;
     }
-    simnode_process node{SIMNODE_BINARY, {"--account", "g8sim:secret"}};
+    simnode_process node{SIMNODE_BINARY, {"--account", "q8sim:secret"}};
     node_client c{node.port()};
 };
 
 TEST_F(NodeCommands, PortsListingHasTheHeaderEntriesAndAnEndingLine) {
-    EXPECT_EQ(command("PORTS"), "SIMNOD:N0SIM-2} Ports\r"
+    EXPECT_EQ(command("PORTS"), "SIMNOD:Q0SIM-2} Ports\r"
                                 "  1 VHF 1200\r"
                                 "  2 UHF 9600\r"
                                 "  3 HF 300\r"
-                                "SIMNOD:N0SIM-2}\r");
+                                "SIMNOD:Q0SIM-2}\r");
     EXPECT_EQ(command("p"), command("Ports"));
 }
 
 TEST_F(NodeCommands, HelpNodesEchoAndAnEmptyLine) {
     std::string help = command("help");
-    EXPECT_TRUE(help.starts_with("SIMNOD:N0SIM-2} Commands:\r")) << help;
+    EXPECT_TRUE(help.starts_with("SIMNOD:Q0SIM-2} Commands:\r")) << help;
     EXPECT_NE(help.find("PORTS"), std::string::npos);
     EXPECT_NE(help.find("BYE"), std::string::npos);
-    EXPECT_TRUE(command("NODES").starts_with("SIMNOD:N0SIM-2} Nodes\r"));
-    EXPECT_EQ(command("hello there"), "Echo: hello there\rSIMNOD:N0SIM-2}\r");
-    EXPECT_EQ(command(""), "SIMNOD:N0SIM-2}\r");
+    EXPECT_TRUE(command("NODES").starts_with("SIMNOD:Q0SIM-2} Nodes\r"));
+    EXPECT_EQ(command("hello there"), "Echo: hello there\rSIMNOD:Q0SIM-2}\r");
+    EXPECT_EQ(command(""), "SIMNOD:Q0SIM-2}\r");
 }
 
 TEST_F(NodeCommands, EchoNeverSendsFramingOrControlBytes) {
@@ -193,13 +195,13 @@ TEST_F(NodeCommands, EchoNeverSendsFramingOrControlBytes) {
                       "c\x1B"
                       "d\x07"
                       "e \xC3\xBC"),
-              "Echo: a?b?c?d?e \xC3\xBC\rSIMNOD:N0SIM-2}\r");
+              "Echo: a?b?c?d?e \xC3\xBC\rSIMNOD:Q0SIM-2}\r");
 }
 
 TEST_F(NodeCommands, ByeSaysGoodbyeAndCloses) {
     c.send("BYE\r");
     ASSERT_TRUE(c.read_until_closed());
-    EXPECT_EQ(c.received(), "73 de N0SIM-2, goodbye.\r");
+    EXPECT_EQ(c.received(), "73 de Q0SIM-2, goodbye.\r");
 }
 
 TEST_F(NodeCommands, ProgramTagLaterSendsThePortListAgain) {
@@ -209,7 +211,7 @@ TEST_F(NodeCommands, ProgramTagLaterSendsThePortListAgain) {
 }
 
 TEST(NodeRecord, RecordFileHoldsExactlyTheBytesSent) {
-    simnode_process node(SIMNODE_BINARY, {"--account", "g8sim:secret"});
+    simnode_process node(SIMNODE_BINARY, {"--account", "q8sim:secret"});
     ASSERT_TRUE(node.ok());
     node_client c(node.port());
     std::string sent = login_line + "\\\\\\\\ffff 1 1 0 1 1 0 1\r";
@@ -222,9 +224,9 @@ TEST(NodeRecord, RecordFileHoldsExactlyTheBytesSent) {
 }
 
 TEST(NodeRecord, RecordDirectoryKeepsOneFilePerClient) {
-    char dir[] = "/tmp/simnode-records-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string d = dir;
+    const temp_dir records("simnode-records");
+    ASSERT_FALSE(records.path().empty());
+    const std::string& d = records.path();
     {
         // The helper's own --record comes first; the later one wins.
         simnode_process node(SIMNODE_BINARY, {"--record", d});
@@ -234,24 +236,15 @@ TEST(NodeRecord, RecordDirectoryKeepsOneFilePerClient) {
         node_client b(node.port());
         b.send("second\r");
         auto file = [&](int n) {
-            std::string out;
-            FILE* f = fopen((d + "/client-" + std::to_string(n) + ".raw").c_str(), "rb");
-            if (!f) return out;
-            char buf[256];
-            size_t got;
-            while ((got = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, got);
-            fclose(f);
-            return out;
+            return read_file(records.file("client-" + std::to_string(n) + ".raw"));
         };
         auto end = std::chrono::steady_clock::now() + 10s;
-        while ((file(1).size() < 6 || file(2).size() < 7) && std::chrono::steady_clock::now() < end)
+        while ((file(1) != "first\r" || file(2) != "second\r") &&
+               std::chrono::steady_clock::now() < end)
             a.read_for(20ms);
         EXPECT_EQ(file(1), "first\r");
         EXPECT_EQ(file(2), "second\r");
     }
-    unlink((d + "/client-1.raw").c_str());
-    unlink((d + "/client-2.raw").c_str());
-    rmdir(dir);
 }
 
 // Whether this machine has an IPv6 loopback (some containers have none).
@@ -267,7 +260,7 @@ bool have_ipv6_loopback() {
 }
 
 TEST(NodeClients, SeveralClientsAreServedAtOnce) {
-    simnode_process node(SIMNODE_BINARY, {"--account", "g8sim:secret"});
+    simnode_process node(SIMNODE_BINARY, {"--account", "q8sim:secret"});
     ASSERT_TRUE(node.ok());
     node_client a(node.port());
     node_client b(node.port(), have_ipv6_loopback()); // the default listens on ::1 as well

@@ -112,8 +112,8 @@ TEST(RadioPorts, PortListFrameAndListingBytes) {
                      "3|1 VHF 1200|2 UHF 9600|3 HF 300");
     EXPECT_EQ(closed, "\xFF\xFF"
                       "3|1 VHF 1200|2 UHF 9600|3 HF 300|\xFE");
-    EXPECT_EQ(listing, "SIMNOD:N0SIM-2} Ports\r  1 VHF 1200\r  2 UHF 9600\r  3 HF 300\r"
-                       "SIMNOD:N0SIM-2}\r");
+    EXPECT_EQ(listing, "SIMNOD:Q0SIM-2} Ports\r  1 VHF 1200\r  2 UHF 9600\r  3 HF 300\r"
+                       "SIMNOD:Q0SIM-2}\r");
     EXPECT_EQ(radio_port_bits(ports), 7u);
 }
 
@@ -121,10 +121,10 @@ TEST(Accounts, CheckRules) {
     accounts_clear();
     EXPECT_TRUE(accounts_check("anyone", "")) << "no accounts: any user name";
     EXPECT_FALSE(accounts_check("", "x")) << "but never an empty one";
-    ASSERT_TRUE(accounts_add("G8SIM:Pass:word"));
-    EXPECT_TRUE(accounts_check("g8sim", "Pass:word"));
-    EXPECT_FALSE(accounts_check("g8sim", "pass:word"));
-    EXPECT_FALSE(accounts_check("g8si", "Pass:word"));
+    ASSERT_TRUE(accounts_add("Q8SIM:Pass:word"));
+    EXPECT_TRUE(accounts_check("q8sim", "Pass:word"));
+    EXPECT_FALSE(accounts_check("q8sim", "pass:word"));
+    EXPECT_FALSE(accounts_check("q8si", "Pass:word"));
     EXPECT_FALSE(accounts_check("anyone", ""));
     EXPECT_FALSE(accounts_add(":nouser"));
     EXPECT_FALSE(accounts_add("nocolon"));
@@ -277,7 +277,7 @@ class SessionLogic : public ::testing::Test {
   protected:
     void SetUp() override {
         accounts_clear();
-        ASSERT_TRUE(accounts_add("g8sim:secret"));
+        ASSERT_TRUE(accounts_add("q8sim:secret"));
         opts.prompt_delay_ms = 1000;
         opts.portlist_gap_ms = 200;
         session_start(s, 1, opts, 0);
@@ -299,7 +299,7 @@ TEST_F(SessionLogic, PromptComesWhenTheDelayHasPassedAndNotBefore) {
 }
 
 TEST_F(SessionLogic, PartOfALoginLineWaitsForTheRestUntilTheDelay) {
-    input("g8sim\rsecret\r", 10);
+    input("q8sim\rsecret\r", 10);
     EXPECT_EQ(s.state, login_state::await_user);
     EXPECT_EQ(s.out, "");
     input("ZAVDorlink\r", 20);
@@ -309,14 +309,14 @@ TEST_F(SessionLogic, PartOfALoginLineWaitsForTheRestUntilTheDelay) {
 }
 
 TEST_F(SessionLogic, UserAndPasswordWithoutTagCountAfterTheDelay) {
-    input("g8sim\rsecret\r", 10);
+    input("q8sim\rsecret\r", 10);
     session_tick(s, 1000);
     EXPECT_EQ(s.state, login_state::logged_in);
     EXPECT_TRUE(s.out.starts_with("password:\r\x1B\x53Welcome")) << s.out;
 }
 
 TEST_F(SessionLogic, NothingFollowsThePortListUntilTheGapHasPassed) {
-    input("g8sim\rsecret\rZAVDorlink\r", 100);
+    input("q8sim\rsecret\rZAVDorlink\r", 100);
     size_t frame_end = s.out.size();
     input("hello\r", 110);
     EXPECT_GT(s.out.size(), frame_end);
@@ -340,22 +340,22 @@ TEST_F(SessionLogic, TraceCommandBeforeLoginStartsTheFeed) {
 }
 
 TEST_F(SessionLogic, CrLfCountsAsOneLineEndEvenSplitAcrossReads) {
-    input("g8sim\r", 10);
+    input("q8sim\r", 10);
     input("\nsecret\r", 20);
     input("\nZAVDorlink\r\n", 30);
     EXPECT_EQ(s.state, login_state::logged_in);
     input("\r\n", 40); // one empty line: one prompt
-    EXPECT_TRUE(s.out.ends_with("3 HF 300SIMNOD:N0SIM-2}\r")) << s.out;
+    EXPECT_TRUE(s.out.ends_with("3 HF 300SIMNOD:Q0SIM-2}\r")) << s.out;
 }
 
 TEST_F(SessionLogic, OverlongLineIsCutNotKeptForever) {
-    input("g8sim\rsecret\rZAVDorlink\r", 10);
+    input("q8sim\rsecret\rZAVDorlink\r", 10);
     s.out.clear();
     input(std::string(5000, 'a'), 20);
     EXPECT_TRUE(s.in.empty());
     input("aa\rnext\r", 30);
-    EXPECT_EQ(s.out, "Echo: " + std::string(1024, 'a') + "\rSIMNOD:N0SIM-2}\r" +
-                         "Echo: next\rSIMNOD:N0SIM-2}\r");
+    EXPECT_EQ(s.out, "Echo: " + std::string(1024, 'a') + "\rSIMNOD:Q0SIM-2}\r" +
+                         "Echo: next\rSIMNOD:Q0SIM-2}\r");
 }
 
 } // namespace

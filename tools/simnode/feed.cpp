@@ -12,9 +12,9 @@ using sv = std::string_view;
 
 constexpr std::array<sv, 6> text_lines = {
     "Msg# TSLD Size To     @BBS   From   Date/Time Title",
-    "4123 PN    612 G8SIM  GB7SIM M0TST  0312/1405 Re: rally on Sunday",
-    "4124 B$   1840 ALL    GBR    2E0DEM 0312/1611 Kit for sale: 2m linear",
-    "4125 BF    977 SALES  EU     PA3SIM 0313/0902 Wanted: 9600 baud TNC",
+    "4123 PN    612 Q8SIM  QB7SIM Q0TST  0312/1405 Re: rally on Sunday",
+    "4124 B$   1840 ALL    GBR    QE0DEM 0312/1611 Kit for sale: 2m linear",
+    "4125 BF    977 SALES  EU     QA3SIM 0313/0902 Wanted: 9600 baud TNC",
     "The quick brown fox jumps over the lazy dog 0123456789",
     "Connected to BBS: type H for help, L to list messages",
 };

@@ -88,7 +88,7 @@ void log_in(session& s, sv user, sv password) {
     s.user = user;
     s.state = login_state::logged_in;
     // The first line in colour; the next one starts with a code back to plain.
-    send_text(s, "\x1B\x53Welcome to SIMNOD, a simulated packet node (N0SIM-2).\r"
+    send_text(s, "\x1B\x53Welcome to SIMNOD, a simulated packet node (Q0SIM-2).\r"
                  "\x1B\x01Type HELP for the commands, BYE to leave.\r");
     send_prompt(s);
     note(s, "logged in as " + printable(s.user));
@@ -109,10 +109,10 @@ void run_command(session& s, sv line) {
     if (line.empty()) {
         send_prompt(s);
     } else if (abbreviates(word, "BYE")) {
-        send_text(s, "73 de N0SIM-2, goodbye.\r");
+        send_text(s, "73 de Q0SIM-2, goodbye.\r");
         close_session(s, "said goodbye");
     } else if (abbreviates(word, "HELP")) {
-        send_text(s, "SIMNOD:N0SIM-2} Commands:\r"
+        send_text(s, "SIMNOD:Q0SIM-2} Commands:\r"
                      "HELP   this text\r"
                      "PORTS  the radio ports\r"
                      "NODES  the nodes this node knows\r"
@@ -122,9 +122,9 @@ void run_command(session& s, sv line) {
     } else if (abbreviates(word, "PORTS")) {
         append_ports_listing(s.opts->radio_ports, s.out);
     } else if (abbreviates(word, "NODES")) {
-        send_text(s, "SIMNOD:N0SIM-2} Nodes\r"
-                     "G4NOD:G4NOD-7      PA3NOD:PA3NOD-1    DL0SIM:DL0SIM-3\r"
-                     "BBS:G4NOD-4\r");
+        send_text(s, "SIMNOD:Q0SIM-2} Nodes\r"
+                     "Q4NOD:Q4NOD-7      QA3NOD:QA3NOD-1    QL0SIM:QL0SIM-3\r"
+                     "BBS:Q4NOD-4\r");
         send_prompt(s);
     } else {
         send_text(s, "Echo: ");

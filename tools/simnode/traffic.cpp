@@ -13,28 +13,28 @@ namespace {
 using sv = std::string_view;
 
 // Stations heard on the ports, and the nodes next door.
-constexpr std::array<sv, 12> stations = {"G8SIM",  "M0TST-1", "2E0DEM",   "PA3SIM-9",
-                                         "DL1TST", "F4SIM-2", "ON4DEM-7", "G7XYZ-5",
-                                         "EI2SIM", "GM4TST",  "G4NOD-4",  "VK2SIM-1"};
-constexpr std::array<sv, 3> neighbours = {"G4NOD-7", "PA3NOD-1", "DL0SIM-3"};
-constexpr std::array<sv, 3> neighbour_aliases = {"G4NOD", "PA3NOD", "DL0SIM"};
-constexpr std::array<sv, 4> digipeaters = {"WIDE1-1", "WIDE2-2", "RELAY", "G4NOD-7"};
+constexpr std::array<sv, 12> stations = {"Q8SIM",  "Q0TST-1", "QE0DEM",   "QA3SIM-9",
+                                         "QL1TST", "Q4SIM-2", "QN4DEM-7", "Q7XYZ-5",
+                                         "QI2SIM", "QM4TST",  "Q4NOD-4",  "QK2SIM-1"};
+constexpr std::array<sv, 3> neighbours = {"Q4NOD-7", "QA3NOD-1", "QL0SIM-3"};
+constexpr std::array<sv, 3> neighbour_aliases = {"Q4NOD", "QA3NOD", "QL0SIM"};
+constexpr std::array<sv, 4> digipeaters = {"WIDE1-1", "WIDE2-2", "RELAY", "Q4NOD-7"};
 
 constexpr std::array<sv, 8> aprs_texts = {
     "!5130.00N/00010.00W-PHG2360 Simulated home station",
     "!5212.45N/00007.12E>Mobile on the A14, QRV 145.500",
     ">Net tonight at 20:00 on the club repeater",
     "=5123.10N/00205.40W_Weather: 14C, wind SW 12 kt, 1013 hPa",
-    ":G8SIM    :Are you at the rally on Sunday?{07",
+    ":Q8SIM    :Are you at the rally on Sunday?{07",
     ":BLN1     :Club meeting moved to Thursday",
     "!4851.30N/00221.20E#Digipeater, 144.800 MHz",
     "T#042,130,045,087,000,000,00000000",
 };
 constexpr std::array<sv, 4> beacon_texts = {
-    "G4NOD BBS and node, 1200 baud, 144.950 MHz",
-    "PA3SIM-9 mailbox: connect for messages",
-    "Mail for: G8SIM M0TST 2E0DEM",
-    "DL1TST digipeater and weather station",
+    "Q4NOD BBS and node, 1200 baud, 144.950 MHz",
+    "QA3SIM-9 mailbox: connect for messages",
+    "Mail for: Q8SIM Q0TST QE0DEM",
+    "QL1TST digipeater and weather station",
 };
 constexpr std::array<sv, 10> chat_texts = {
     "Hello Dave, good to see you on packet again.",
@@ -43,8 +43,8 @@ constexpr std::array<sv, 10> chat_texts = {
     "I will send the file to the BBS tonight.",
     "Signals here are S7 with some QSB.",
     "Msg# TSLD Size To     @BBS   From   Date/Time Title",
-    "4123 PN    612 G8SIM  GB7SIM M0TST  0312/1405 Re: rally",
-    "4124 B$   1840 ALL    GBR    2E0DEM 0312/1611 Kit for sale",
+    "4123 PN    612 Q8SIM  QB7SIM Q0TST  0312/1405 Re: rally",
+    "4124 B$   1840 ALL    GBR    QE0DEM 0312/1611 Kit for sale",
     "Thanks for the QSO, 73 and good DX.",
     "Type ? for the list of commands.",
 };
@@ -100,9 +100,9 @@ std::string data_control(sv kind, sv extra, size_t len) {
 }
 
 // Nodes that a NODES broadcast may list, as "ALIAS:CALL".
-constexpr std::array<sv, 8> known_nodes = {"G4NOD:G4NOD-7",   "PA3NOD:PA3NOD-1", "DL0SIM:DL0SIM-3",
-                                           "SIMNOD:N0SIM-2",  "BBS:G4NOD-4",     "CHAT:M0TST-7",
-                                           "GB7SIM:GB7SIM-1", "DXC:EI2SIM-5"};
+constexpr std::array<sv, 8> known_nodes = {"Q4NOD:Q4NOD-7",   "QA3NOD:QA3NOD-1", "QL0SIM:QL0SIM-3",
+                                           "SIMNOD:Q0SIM-2",  "BBS:Q4NOD-4",     "CHAT:Q0TST-7",
+                                           "QB7SIM:QB7SIM-1", "DXC:QI2SIM-5"};
 
 // A NODES broadcast body: the sender's alias, then a few routes, one per
 // line, each a different node other than the sender.

@@ -1,0 +1,89 @@
+// Ending the program when its terminal ends or a signal asks for it.
+#include "program_end.h"
+
+#include "connection.h"
+#include "session_log.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+volatile sig_atomic_t end_signal = 0;
+
+// Async-signal-safe: it only notes the signal.
+void note_end_signal(int signo) {
+    end_signal = signo;
+}
+
+// A blocking key read wakes up this often to look for a signal that came
+// just before it began waiting.
+constexpr int KEY_WAIT_MS = 1000;
+
+} // namespace
+
+void end_signals_install() {
+    struct sigaction sa {};
+    sa.sa_handler = note_end_signal;
+    sigemptyset(&sa.sa_mask);
+    // No SA_RESTART: a signal ends the wait that it interrupts, so it is seen at once.
+    sa.sa_flags = 0;
+    for (int signo : {SIGHUP, SIGTERM, SIGINT}) sigaction(signo, &sa, nullptr);
+}
+
+int end_signal_pending() {
+    return end_signal;
+}
+
+const char* end_reason(int signo) {
+    switch (signo) {
+    case 0: return "keyboard input ended";
+    case SIGHUP: return "the terminal hung up (SIGHUP)";
+    case SIGTERM: return "terminated (SIGTERM)";
+    case SIGINT: return "interrupted (SIGINT)";
+    default: return "ended by a signal";
+    }
+}
+
+bool keyboard_at_end(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
+}
+
+void end_program(const char* reason) {
+    if (sock >= 0 || connected) tcp_disconnect();
+    if (logging) close_log();
+    endwin();
+    fprintf(stderr, "dorlink: %s\n", reason);
+    exit(1);
+}
+
+void end_if_asked() {
+    if (const int signo = end_signal) end_program(end_reason(signo));
+}
+
+int end_aware_key(WINDOW* win) {
+    wtimeout(win, KEY_WAIT_MS);
+    // No key although input is ready means end of file or a terminal that
+    // hung up; twice in a row, so that a key that came between the read and
+    // the check is not taken for it.
+    int no_key_but_ready = 0;
+    for (;;) {
+        end_if_asked();
+        const int key = wgetch(win);
+        if (key != ERR) return key;
+        end_if_asked();
+        if (!keyboard_at_end(STDIN_FILENO))
+            no_key_but_ready = 0;
+        else if (++no_key_but_ready >= 2)
+            end_program(end_reason(0));
+    }
+}
+
+void program_end_reset() {
+    end_signal = 0;
+}

@@ -1,0 +1,237 @@
+// A line typed at the node's password prompt: recognised from the node's
+// newest text, sent as typed, but echoed and logged as asterisks and kept out
+// of the history. The node is the far end of a socket pair.
+#include "connection.h"
+#include "demux.h"
+#include "input.h"
+#include "main_loop.h"
+#include "panes.h"
+#include "session_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <curses.h>
+#include <cstdio>
+#include <dirent.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+TEST(PasswordPrompt, RecognisedAtTheEndOfTheNodesText) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool prompt;
+    };
+    const Case cases[] = {
+        {"lower case", "password:", true},
+        {"any letter case", "PassWord:", true},
+        {"after other text", "N0CALL password:", true},
+        {"trailing blanks", "Password:  \t ", true},
+        {"colour codes around it", "\x1B\x01pass\x1B\x02word:\x1B\x03", true},
+        {"a colour code whose index byte is a blank", "password:\x1B ", true},
+        {"no colon", "password", false},
+        {"text after the colon", "password: wrong", false},
+        {"user prompt", "user:", false},
+        {"the word elsewhere", "password: is needed", false},
+        {"empty", "", false},
+        {"blank before the colon", "password :", false},
+        {"cut short", "ssword:", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_password_prompt(c.text), c.prompt);
+    }
+}
+
+TEST(PasswordPrompt, NewestTextIsTheHeldLineOrTheLastLineThatShowsAnything) {
+    static sbuf_line ring[PANE_LINES];
+    auto put = [](int slot, const char* text) {
+        ring[slot].len = snprintf(ring[slot].text, LINE_BYTES, "%s", text);
+    };
+    put(0, "user:");
+    put(1, "password:");
+    put(2, "");
+    put(3, "\x1B\x01");
+    // Held text wins, even when the stored lines end in a prompt.
+    EXPECT_EQ(newest_pane_text("Wel", ring, 2, 2), "Wel");
+    EXPECT_EQ(newest_pane_text("", ring, 2, 2), "password:");
+    // An empty line (CR LF) and a line of only a colour code are passed over.
+    EXPECT_EQ(newest_pane_text("", ring, 4, 4), "password:");
+    EXPECT_EQ(newest_pane_text("\x1B\x05", ring, 4, 4), "password:");
+    EXPECT_EQ(newest_pane_text("", ring, 1, 1), "user:");
+    // Nothing at all.
+    EXPECT_EQ(newest_pane_text("", ring, 0, 0), "");
+    // The ring wraps: head 0 means the newest line is in the last slot.
+    put(PANE_LINES - 1, "Password: ");
+    EXPECT_EQ(newest_pane_text("", ring, 0, PANE_LINES), "Password: ");
+}
+
+TEST(PasswordPrompt, MaskHasOneAsteriskPerCharacter) {
+    char out[16];
+    EXPECT_EQ(mask_text("s3cret", 6, out, sizeof out), 6);
+    EXPECT_EQ(std::string(out, 6), "******");
+    // "Grüße": five characters in seven bytes.
+    EXPECT_EQ(mask_text("Gr\xC3\xBC\xC3\x9F"
+                        "e",
+                        7, out, sizeof out),
+              5);
+    EXPECT_EQ(mask_text("abcdef", 6, out, 3), 3);
+}
+
+// Connected to the far end of a socket pair, logging into an empty working
+// directory of its own.
+class AtThePrompt : public testing::Test {
+  protected:
+    void SetUp() override {
+        input_reset();
+        panes_reset();
+        demux_reset();
+        ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+        char tmpl[] = "/tmp/dorlink-password-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        sock = fds[0];
+        connected = 1;
+        open_log("node_23");
+        ASSERT_EQ(logging, 1);
+    }
+    void TearDown() override {
+        close_log();
+        sock = -1;
+        connected = 0;
+        close(fds[0]);
+        close(fds[1]);
+        for (const std::string& f : files()) unlink((dir + "/" + f).c_str());
+        EXPECT_EQ(chdir(old_cwd), 0);
+        rmdir(dir.c_str());
+        input_reset();
+        panes_reset();
+        demux_reset();
+    }
+    std::vector<std::string> files() {
+        std::vector<std::string> out;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    out.push_back(e->d_name);
+            closedir(d);
+        }
+        return out;
+    }
+    std::string log_text() {
+        const std::vector<std::string> f = files();
+        if (f.size() != 1) return "(no single log)";
+        std::string s;
+        if (FILE* in = fopen((dir + "/" + f[0]).c_str(), "rb")) {
+            char buf[4096];
+            size_t n;
+            while ((n = fread(buf, 1, sizeof buf, in)) > 0) s.append(buf, n);
+            fclose(in);
+        }
+        return s;
+    }
+    // What the node has received so far.
+    std::string at_node() {
+        std::string s;
+        char buf[1024];
+        for (;;) {
+            const ssize_t n = recv(fds[1], buf, sizeof buf, MSG_DONTWAIT);
+            if (n <= 0) break;
+            s.append(buf, static_cast<size_t>(n));
+        }
+        return s;
+    }
+    void from_node(const std::string& text) {
+        zav_process(text.data(), static_cast<int>(text.size()));
+    }
+    static void type(const std::string& s) {
+        for (unsigned char c : s) handle_key(c);
+    }
+    static std::string newest_line() {
+        const sbuf_line& l = out_sbuf[(out_sbuf_head - 1 + PANE_LINES) % PANE_LINES];
+        return std::string(l.text, static_cast<size_t>(l.len));
+    }
+    int fds[2] = {-1, -1};
+    char old_cwd[4096];
+    std::string dir;
+};
+
+TEST_F(AtThePrompt, PasswordWasEchoedLoggedAndKeptInClear) {
+    from_node("user:\r");
+    type("n0call");
+    EXPECT_FALSE(input_secret);
+    handle_key('\r');
+    from_node("password:\r\n");
+    type("s3cret");
+    EXPECT_TRUE(input_secret);
+    handle_key('\r');
+    EXPECT_FALSE(input_secret);
+    // The node gets the bytes as typed.
+    EXPECT_EQ(at_node(), "n0call\rs3cret\r");
+    // The echo and the log get asterisks.
+    EXPECT_EQ(newest_line(), "> ******");
+    EXPECT_EQ(log_text(), "user:\rn0call\rpassword:\r\n******\r");
+    // The history holds the user name only.
+    EXPECT_EQ(hist_count, 1);
+    handle_key(KEY_UP);
+    EXPECT_EQ(std::string(input_buf, static_cast<size_t>(input_len)), "n0call");
+    handle_key(KEY_UP);
+    EXPECT_EQ(std::string(input_buf, static_cast<size_t>(input_len)), "n0call");
+}
+
+TEST_F(AtThePrompt, TheLineAfterThePasswordIsOrdinaryAgain) {
+    from_node("Password: ");
+    type("pw");
+    handle_key('\n');
+    // The echo goes on from the held prompt, as any text in the pane does.
+    EXPECT_EQ(newest_line(), "Password: > **");
+    // Before the node answers, the newest text is the echo: the next line is plain.
+    type("abc");
+    EXPECT_FALSE(input_secret);
+    handle_key('\n');
+    EXPECT_EQ(at_node(), "pw\rabc\r");
+    EXPECT_EQ(newest_line(), "> abc");
+    EXPECT_EQ(hist_count, 1);
+    EXPECT_EQ(log_text(), "Password: **\rabc\r");
+}
+
+TEST_F(AtThePrompt, TextFromTheNodeWhileTypingDoesNotUnmask) {
+    from_node("\x1B\x05PASSWORD:");
+    type("se");
+    from_node(" (timeout 60 s)\r");
+    type("cret");
+    EXPECT_TRUE(input_secret);
+    handle_key('\r');
+    EXPECT_EQ(at_node(), "secret\r");
+    EXPECT_EQ(newest_line(), "> ******");
+    EXPECT_EQ(hist_count, 0);
+}
+
+TEST_F(AtThePrompt, AnEmptyEnterKeepsThePromptsMask) {
+    from_node("password:\r");
+    handle_key('\r');
+    type("x");
+    EXPECT_TRUE(input_secret);
+    handle_key('\r');
+    EXPECT_EQ(at_node(), "x\r");
+    EXPECT_EQ(hist_count, 0);
+}
+
+TEST_F(AtThePrompt, WithoutAConnectionTheSecretLineIsNotStoredEither) {
+    from_node("password:\r");
+    connected = 0;
+    type("s3cret");
+    handle_key('\r');
+    EXPECT_EQ(hist_count, 0);
+    EXPECT_EQ(at_node(), "");
+    EXPECT_EQ(newest_line(), "Not connected -- Ctrl+A to open menu.");
+}
+
+} // namespace
