@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# End-to-end flood: the simulated node sends N megabytes (default 20) of
-# session text and monitor frames as fast as its client reads, and closes.
+# End-to-end flood: the simulated node sends its port list, as a real node
+# answers a login, keeps quiet for its usual 200 ms, then sends N megabytes
+# (default 20) of session text and monitor frames as fast as its client reads,
+# and closes. So dorlink takes the flood in its main loop, as in a real
+# session, and not inside its wait for the port list.
 # The client is the real dorlink, live in an 80x24 tmux pane, and then, on the
 # same bytes, nc -d in an identical pane. Prints for each the wall time to
 # drain the flood and the CPU time of the client (and of the tmux server that
 # had to show what it wrote), the ratios, and dorlink's peak resident memory
-# after a flood of 1 MB and after the N MB.
+# after a flood of 1 MB and after the N MB. Then, when ZAVDorlink is built
+# and Xvfb is there, the same flood into ZAVDorlink (bench/graphical_flood.sh).
 #   usage: bash bench/e2e_flood.sh [MB] [build dir]
 set -euo pipefail
 
@@ -40,7 +44,7 @@ ns_seconds() { awk -v n="$1" 'BEGIN { printf "%.3f", n / 1e9 }'; }
 
 # Starts a node that floods every client with $1 MB and closes; sets node_port.
 start_node() {
-    "$simnode" --port 0 --listen 127.0.0.1 --flood "$1" --close-at-end --seed 1 \
+    "$simnode" --port 0 --listen 127.0.0.1 --flood "$1" --close-at-end --seed 1 --portlist-first \
         >"$work/node.out" 2>"$work/node.err" &
     node_pid=$!
     for _ in $(seq 500); do
@@ -147,3 +151,8 @@ printf 'wall time ratio dorlink / nc -d: %s (target at most 1.0)\n' "$(ratio "$d
 printf 'dorlink CPU while draining: %s of one core (target at most 1.0)\n' "$(ratio "$d_cpu" "$d_wall")"
 printf 'dorlink peak resident memory: %s kB after 1 MB, %s kB after %s MB (growth %s kB; target under 256 kB, under 8192 kB in all); resident now %s kB\n' \
     "$hwm_1" "$d_hwm" "$mb" $((d_hwm - hwm_1)) "$d_rss"
+
+if [ -x "$build/ZAVDorlink" ] && command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+    printf '\nthe same flood into ZAVDorlink\n'
+    bash "$here/bench/graphical_flood.sh" "$mb" "$build"
+fi

@@ -67,6 +67,7 @@ void try_now() {
                   Schedule.tries);
     show_line(line);
     CurrentHost = h;
+    show_title("ZAVDorlink Version %s - Reconnecting (try %d)", Schedule.tries);
     TCPConnect(Host[h], Port[h]);
 }
 
@@ -132,7 +133,10 @@ void ReconnectSessionEnded(bool asked) {
 void ReconnectStop() {
     bool was_waiting = Timer != 0;
     stop_timer();
-    if (schedule_stop(Schedule) || was_waiting) {
+    // A try's connect still under way is given up too.
+    bool was_trying = Schedule.trying;
+    if (was_trying) CancelConnect();
+    if (schedule_stop(Schedule) || was_waiting || was_trying) {
         DisableDisconnectMenu();
         show_line("Reconnect cancelled.\r");
         show_title("ZAVDorlink Version %s - Disconnected");

@@ -1,4 +1,5 @@
-// Connection handling: blocking connect, login, polling and the session's end.
+// Connection handling: connect and login, the send queue, the drain of what
+// arrives, and the session's end.
 #include "connection.h"
 
 #include "auto_reconnect.h"
@@ -7,13 +8,18 @@
 #include "node_messages.h"
 #include "panes.h"
 #include "settings.h"
+#include "receive_drain.h"
+#include "send_queue.h"
 #include "stream_split.h"
 #include "window.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <glib-unix.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,7 +35,21 @@ const char DisMsg[] = "*** Disconnected\r";
 
 namespace {
 
-constexpr int ReceiveSize = 512;
+// Per tick: at most this much, and no longer than this, so that a flood never
+// keeps the window from drawing and answering for long.
+constexpr std::size_t DrainBytesPerTick = 256 * 1024;
+constexpr int DrainBudgetMs = 30;
+constexpr int ConnectLimitMs = 5000;
+
+// The connect under way (its socket is not yet `sock`) and its two watches.
+int PendingSock = -1;
+guint ConnectWatch;
+guint ConnectTimer;
+// The socket-writable watch while queued bytes wait, and the drain that runs
+// again at once while a flood keeps coming.
+guint WritableWatch;
+guint DrainAgain;
+GtkWidget* QueueFullBox;
 
 void set_title(const char* format, const char* host = nullptr) {
     char raw[sizeof Title];
@@ -47,7 +67,14 @@ void message_box(const char* message, const char* box_title) {
     gtk_widget_destroy(box);
 }
 
+void remove_source(guint& id) {
+    if (id) g_source_remove(id);
+    id = 0;
+}
+
 void close_socket() {
+    remove_source(WritableWatch);
+    remove_source(DrainAgain);
     if (sock != -1) {
         close(sock);
         sock = -1;
@@ -67,6 +94,8 @@ void session_end(const char* title_format) {
     SocketActive = 0;
     Connected = 0;
     MonData = 0;
+    // What the node did not take belongs to this session only.
+    send_queue_clear();
     // A session the user did not end may be followed by a reconnect try.
     ReconnectSessionEnded(Disconnecting != 0);
 }
@@ -81,9 +110,77 @@ void to_output(void*, std::span<const unsigned char> piece) {
                         static_cast<int>(piece.size()));
 }
 
+gboolean socket_writable(gint, GIOCondition, gpointer) {
+    WritableWatch = 0;
+    FlushSendQueue();
+    return FALSE;
+}
+
+gboolean drain_again(gpointer) {
+    DrainAgain = 0;
+    if (Connected && sock != -1) ProcessReceivedData();
+    return FALSE;
+}
+
+// Notices a dead link that said nothing: first probe after 60 s of silence,
+// then every 10 s, the connection given up after 6 unanswered probes.
+void set_keepalive(int fd) {
+    int on = 1, idle = 60, interval = 10, count = 6;
+    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
+
+void connect_done(bool ok) {
+    remove_source(ConnectWatch);
+    remove_source(ConnectTimer);
+    int fd = PendingSock;
+    PendingSock = -1;
+    if (!ok) {
+        if (fd != -1) close(fd);
+        if (ReconnectTryFailed("Connect Failed")) return;
+        message_box("Connect Failed", "ZAVDorlink");
+        return;
+    }
+    sock = fd;
+    Telnet_Connected(sock, 0);
+}
+
+gboolean connect_ready(gint fd, GIOCondition, gpointer) {
+    int error = 0;
+    socklen_t len = sizeof error;
+    bool ok = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+    ConnectWatch = 0; // ended by returning FALSE
+    connect_done(ok);
+    return FALSE;
+}
+
+gboolean connect_timed_out(gpointer) {
+    ConnectTimer = 0;
+    connect_done(false);
+    return FALSE;
+}
+
+void queue_full() {
+    // One box at a time: further refusals while it is open add nothing to it.
+    if (QueueFullBox) return;
+    QueueFullBox = gtk_message_dialog_new(window ? GTK_WINDOW(window) : nullptr,
+                                          GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
+                                          GTK_BUTTONS_OK, "%s", QueueFullMsg);
+    gtk_window_set_title(GTK_WINDOW(QueueFullBox), "ZAVDorlink");
+    g_signal_connect(QueueFullBox, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    g_signal_connect(QueueFullBox, "destroy", G_CALLBACK(gtk_widget_destroyed), &QueueFullBox);
+    gtk_widget_show_all(QueueFullBox);
+}
+
 } // namespace
 
+const char QueueFullMsg[] = "Send queue full: line not sent.";
+
 int TCPConnect(const char* host, const char* port) {
+    // One attempt at a time: Enter or a host chosen while one waits does nothing.
+    if (PendingSock != -1) return 0;
     Disconnecting = 0;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -96,37 +193,78 @@ int TCPConnect(const char* host, const char* port) {
         set_title("Dorlink Version %s - Disconnected");
         return 0;
     }
-    sock = socket(result->ai_family, result->ai_socktype | SOCK_CLOEXEC, result->ai_protocol);
-    bool ok = sock != -1 && connect(sock, result->ai_addr, result->ai_addrlen) == 0;
+    int fd = socket(result->ai_family, result->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                    result->ai_protocol);
+    int r = -1;
+    if (fd != -1) {
+        set_keepalive(fd);
+        r = connect(fd, result->ai_addr, result->ai_addrlen);
+    }
     freeaddrinfo(result);
-    if (!ok) {
-        close_socket();
-        if (ReconnectTryFailed("Connect Failed")) return 0;
-        message_box("Connect Failed", "ZAVDorlink");
+    PendingSock = fd;
+    if (r == 0) {
+        connect_done(true);
+        return 1;
+    }
+    if (fd == -1 || errno != EINPROGRESS) {
+        connect_done(false);
         return 0;
     }
-    Telnet_Connected(sock, 0);
+    // The main loop goes on while the connect waits: the window is drawn and
+    // answers, and the attempt ends within 5 seconds either way.
+    ConnectWatch = g_unix_fd_add(fd, G_IO_OUT, connect_ready, nullptr);
+    ConnectTimer = g_timeout_add(ConnectLimitMs, connect_timed_out, nullptr);
     return 1;
+}
+
+int ConnectPending() {
+    return PendingSock != -1;
+}
+
+void CancelConnect() {
+    remove_source(ConnectWatch);
+    remove_source(ConnectTimer);
+    if (PendingSock != -1) close(PendingSock);
+    PendingSock = -1;
 }
 
 void Telnet_Connected(int, int) {
     SocketActive = 1;
     Connected = 1;
+    send_queue_clear();
     char login[LoginLineSize];
     SendMsg(login, format_login_line(login, UserName[CurrentHost], Password[CurrentHost]));
     SendTraceOptions();
     set_title("Dorlink Version %s - Connected to %s", Host[CurrentHost]);
     DisableConnectMenu();
     EnableDisconnectMenu();
+    ClearHint();
     ReconnectConnected();
 }
 
 int SendMsg(const char* data, int len) {
-    if (sock != -1 && len > 0) {
-        ssize_t ignored = send(sock, data, static_cast<size_t>(len), MSG_NOSIGNAL);
-        (void)ignored;
+    if (sock == -1 || len <= 0) return 0;
+    return QueueLine(std::string_view(data, static_cast<std::size_t>(len)), {}) ? 0 : -1;
+}
+
+bool QueueLine(std::string_view line, std::string_view tail) {
+    if (sock == -1) return true;
+    if (!send_queue_put(line, tail)) {
+        queue_full();
+        return false;
     }
-    return 0;
+    FlushSendQueue();
+    return true;
+}
+
+void FlushSendQueue() {
+    if (sock == -1) {
+        send_queue_clear();
+        return;
+    }
+    // A failed send is ignored as before: the receive side notices the end.
+    if (send_queue_flush(sock) == flush_outcome::blocked && !WritableWatch)
+        WritableWatch = g_unix_fd_add(sock, G_IO_OUT, socket_writable, nullptr);
 }
 
 void SendTraceOptions() {
@@ -138,6 +276,7 @@ void SendTraceOptions() {
 
 gboolean PollTimer(gpointer) {
     if (!Connected || sock == -1) return TRUE;
+    if (send_queue_length() > 0) FlushSendQueue();
     pollfd p{sock, POLLIN | POLLPRI, 0};
     if (poll(&p, 1, 0) <= 0) return TRUE;
     // Readable as select reports it: data, the end of the stream, or an error.
@@ -155,21 +294,24 @@ gboolean PollTimer(gpointer) {
 
 void ProcessReceivedData() {
     if (sock == -1) return;
-    static unsigned char buf[ReceiveSize];
-    ssize_t n = recv(sock, buf, sizeof buf, 0);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    if (n <= 0) {
-        if (!Disconnecting) {
-            shutdown(sock, SHUT_RDWR);
-            close_socket();
-        } else if (SocketActive) {
-            close_socket();
-        }
-        session_end("ZAVDorlink Version %s - Disconnected");
+    HoldScrolling();
+    drain_result r = drain_socket(sock, MonData, split_sink{to_monitor, to_output, nullptr},
+                                  DrainBytesPerTick, DrainBudgetMs);
+    ScrollHeldPanes();
+    if (r.outcome == drain_outcome::more_waiting) {
+        // A flood: the next tick comes at once, after the window has drawn
+        // and handled its input, rather than 200 ms later.
+        if (!DrainAgain) DrainAgain = g_idle_add(drain_again, nullptr);
         return;
     }
-    split_received(std::span<const unsigned char>(buf, static_cast<std::size_t>(n)), MonData,
-                   split_sink{to_monitor, to_output, nullptr});
+    if (r.outcome == drain_outcome::drained) return;
+    if (!Disconnecting) {
+        shutdown(sock, SHUT_RDWR);
+        close_socket();
+    } else if (SocketActive) {
+        close_socket();
+    }
+    session_end("ZAVDorlink Version %s - Disconnected");
 }
 
 void Disconnect() {
@@ -186,10 +328,14 @@ void Disconnect() {
 }
 
 void connection_reset() {
+    remove_source(ConnectWatch);
+    remove_source(ConnectTimer);
+    if (PendingSock != -1) close(PendingSock);
+    PendingSock = -1;
     close_socket();
-    Connected = 0;
-    SocketActive = 0;
-    Disconnecting = 0;
-    MonData = 0;
+    if (QueueFullBox) gtk_widget_destroy(QueueFullBox);
+    QueueFullBox = nullptr;
+    send_queue_clear();
+    Connected = SocketActive = Disconnecting = MonData = 0;
     Title[0] = '\0';
 }

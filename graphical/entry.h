@@ -1,8 +1,11 @@
-// The input entry's handler.
+// The input entry's handlers.
 #pragma once
 
 #include <gtk/gtk.h>
 
 // Enter in the entry: sends and echoes the line while connected, otherwise
-// connects to the current host; the entry is emptied either way.
+// connects to the current host; the entry is emptied either way, except for a
+// line that the send queue refused. A non-empty line goes into the history.
 void enter_callback(GtkWidget* widget, GtkWidget* entry);
+// "key-press-event" of the entry: Up and Down browse the history.
+gboolean entry_key_press(GtkWidget* entry, GdkEventKey* event, gpointer data);

@@ -2,6 +2,7 @@
 #include "host_dialog.h"
 
 #include "display_text.h"
+#include "menubar.h"
 #include "settings.h"
 #include "window.h"
 
@@ -19,6 +20,8 @@ GtkWidget* add_field(GtkWidget* box, const char* label, const char* field, int m
     char shown[HostSize * 2];
     display_copy(field, shown);
     gtk_entry_set_text(GTK_ENTRY(field_entry), shown);
+    // Enter in any field presses OK.
+    gtk_entry_set_activates_default(GTK_ENTRY(field_entry), TRUE);
     gtk_box_pack_start(GTK_BOX(box), field_entry, FALSE, FALSE, 0);
     return field_entry;
 }
@@ -61,6 +64,7 @@ void Configure(GtkWidget*, gpointer index_data) {
     GtkWidget* user = add_field(box, "Username", UserName[index], 100);
     GtkWidget* password = add_field(box, "Password", Password[index], 100);
     gtk_entry_set_visibility(GTK_ENTRY(password), FALSE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), ResponseOk);
     gtk_widget_show_all(dialog);
 
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == ResponseOk) {
@@ -70,6 +74,8 @@ void Configure(GtkWidget*, gpointer index_data) {
         take_field(password, Password[index], PasswordSize);
         char failure[SaveFailureSize];
         if (!SaveHost(index, failure)) report_save_failure(dialog, failure);
+        // Both host lists show the saved host at once.
+        UpdateHostLabels();
     }
     gtk_widget_destroy(dialog);
 }

@@ -6,12 +6,14 @@
 #include "display_text.h"
 #include "host_dialog.h"
 #include "pane_log.h"
+#include "panes.h"
 #include "settings.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <gdk/gdkkeysyms.h>
 
 namespace {
 
@@ -20,6 +22,11 @@ GtkWidget* ConnectItem;
 GtkWidget* DisconnectItem;
 GtkWidget* MonitorMenu;
 GtkWidget* AddPortMenuItem;
+// The host items of the Connect list and of Setup > TCP Hosts, whose labels
+// follow the host table, and the Connect list's Disconnect item.
+GtkWidget* ConnectHostItems[HostCount];
+GtkWidget* SetupHostItems[HostCount];
+GtkWidget* ConnectDisconnectItem;
 
 // The Connect list's ticks: they flip like any check item's and mean nothing.
 std::int32_t ConnectTicks[HostCount];
@@ -60,8 +67,8 @@ void append_port_item(int bit) {
 }
 
 GtkWidget* host_label_item(GtkWidget* menu, int index, bool check) {
-    char label[HostSize * 2];
-    display_copy(Host[index], label);
+    char label[HostLabelSize * 2];
+    host_label(label, index);
     if (!check) return add_plain_item(menu, label);
     ConnectTicks[index] = index == CurrentHost;
     return add_check_item(menu, label, &ConnectTicks[index]);
@@ -91,15 +98,61 @@ void disconnect_selected(GtkWidget*, gpointer) {
     if (clicked) run_disconnect();
 }
 
+// The Connect list's Disconnect item, by click, Enter or Ctrl+D: the same two
+// steps as the menu bar's entry.
+void disconnect_item(GtkWidget*, gpointer) {
+    Disconnect();
+}
+
 } // namespace
 
-GtkWidget* get_menubar_menu(GtkWidget*) {
+void format_host_label(char (&label)[HostLabelSize], const char* host, const char* port,
+                       const char* user) {
+    if (host[0] == '\0') {
+        std::snprintf(label, sizeof label, "(empty)");
+        return;
+    }
+    char where[HostSize + PortSize + 8];
+    format_host_address(where, host, port);
+    if (user[0] == '\0')
+        std::snprintf(label, sizeof label, "%s", where);
+    else
+        std::snprintf(label, sizeof label, "%s (%s)", where, user);
+}
+
+void host_label(std::span<char> shown, int index) {
+    char raw[HostLabelSize];
+    format_host_label(raw, Host[index], Port[index], UserName[index]);
+    display_copy(raw, shown);
+}
+
+void UpdateHostLabels() {
+    char label[HostLabelSize * 2];
+    for (int i = 0; i < HostCount; ++i) {
+        host_label(label, i);
+        if (ConnectHostItems[i]) gtk_menu_item_set_label(GTK_MENU_ITEM(ConnectHostItems[i]), label);
+        if (SetupHostItems[i]) gtk_menu_item_set_label(GTK_MENU_ITEM(SetupHostItems[i]), label);
+    }
+    ShowHint();
+}
+
+GtkWidget* get_menubar_menu(GtkWidget* window) {
     MenuBar = gtk_menu_bar_new();
 
     GtkWidget* connect_menu = gtk_menu_new();
     for (int i = 0; i < HostCount; ++i) {
         GtkWidget* item = host_label_item(connect_menu, i, true);
         g_signal_connect(item, "activate", G_CALLBACK(Connect), GINT_TO_POINTER(i));
+        ConnectHostItems[i] = item;
+    }
+    gtk_menu_shell_append(GTK_MENU_SHELL(connect_menu), gtk_separator_menu_item_new());
+    ConnectDisconnectItem = add_plain_item(connect_menu, "Disconnect");
+    g_signal_connect(ConnectDisconnectItem, "activate", G_CALLBACK(disconnect_item), nullptr);
+    if (window) {
+        GtkAccelGroup* keys = gtk_accel_group_new();
+        gtk_window_add_accel_group(GTK_WINDOW(window), keys);
+        gtk_widget_add_accelerator(ConnectDisconnectItem, "activate", keys, GDK_d,
+                                   GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
     }
     ConnectItem = add_submenu_item(MenuBar, "Connect", connect_menu);
 
@@ -112,6 +165,7 @@ GtkWidget* get_menubar_menu(GtkWidget*) {
     for (int i = 0; i < HostCount; ++i) {
         GtkWidget* item = host_label_item(hosts_menu, i, false);
         g_signal_connect(item, "activate", G_CALLBACK(Configure), GINT_TO_POINTER(i));
+        SetupHostItems[i] = item;
     }
     add_submenu_item(setup_menu, "TCP Hosts", hosts_menu);
     add_submenu_item(setup_menu, "Properties", gtk_menu_new());
@@ -176,20 +230,30 @@ void Connect(GtkWidget*, gpointer index) {
     TCPConnect(Host[CurrentHost], Port[CurrentHost]);
 }
 
+// The Connect list stays open to the keyboard while connected, for its
+// Disconnect item; its hosts are what cannot be chosen then.
 void EnableConnectMenu() {
-    if (ConnectItem) gtk_widget_set_sensitive(ConnectItem, TRUE);
+    for (GtkWidget* item : ConnectHostItems)
+        if (item) gtk_widget_set_sensitive(item, TRUE);
 }
 void DisableConnectMenu() {
-    if (ConnectItem) gtk_widget_set_sensitive(ConnectItem, FALSE);
+    for (GtkWidget* item : ConnectHostItems)
+        if (item) gtk_widget_set_sensitive(item, FALSE);
 }
 void EnableDisconnectMenu() {
     if (DisconnectItem) gtk_widget_set_sensitive(DisconnectItem, TRUE);
+    if (ConnectDisconnectItem) gtk_widget_set_sensitive(ConnectDisconnectItem, TRUE);
 }
 void DisableDisconnectMenu() {
     if (DisconnectItem) gtk_widget_set_sensitive(DisconnectItem, FALSE);
+    if (ConnectDisconnectItem) gtk_widget_set_sensitive(ConnectDisconnectItem, FALSE);
 }
 
 void menubar_reset() {
     MenuBar = ConnectItem = DisconnectItem = MonitorMenu = AddPortMenuItem = nullptr;
-    std::fill(std::begin(ConnectTicks), std::end(ConnectTicks), 0);
+    ConnectDisconnectItem = nullptr;
+    for (int i = 0; i < HostCount; ++i) {
+        ConnectHostItems[i] = SetupHostItems[i] = nullptr;
+        ConnectTicks[i] = 0;
+    }
 }

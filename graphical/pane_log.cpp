@@ -1,6 +1,7 @@
 // Saving a pane's text to a file from the Setup menu.
 #include "pane_log.h"
 
+#include "panes.h"
 #include "window.h"
 
 #include <cerrno>
@@ -36,6 +37,8 @@ void ask_and_write(GtkTextBuffer* buffer, const char* title) {
 bool write_pane_text(GtkTextBuffer* buffer, const char* path) {
     GtkTextIter start, end;
     gtk_text_buffer_get_bounds(buffer, &start, &end);
+    // The start-up hint is not part of the session.
+    if (buffer == text2 && HintShowing()) start = end;
     gchar* all = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     bool ok = fd >= 0;

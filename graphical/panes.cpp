@@ -1,5 +1,6 @@
 // Pane writers: each finished line is inserted at the end of its pane's buffer,
-// coloured by its tag, and the view is kept at its end.
+// coloured by its tag, the oldest line dropped beyond 10,000, and the view is
+// kept at its end. Also the start-up hint of the output pane.
 #include "panes.h"
 
 #include "display_text.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <cstdio>
+#include <cstring>
 
 unsigned char Save[PartialLineSize];
 int SaveLen;
@@ -23,12 +26,39 @@ struct pane {
     GtkTextBuffer* buffer;
     GtkTextTag** tags;
     bool bells;
+    bool inserted; // a line went in during this write
 };
+
+// The one scroll timer that is waiting, so that a flood of writes schedules
+// one and not one per write.
+guint ScrollTimerId;
+// While the receiver drains a tick's worth, the views go to their end once at
+// the tick's end rather than after every write.
+bool ScrollHeld;
+bool ScrollOwed[2];
+// The hint stands alone at the start of the output pane until it is cleared.
+bool HintOn;
+
+gboolean scroll_timer_fired(gpointer) {
+    ScrollTimerId = 0;
+    return ScrollTimer(nullptr);
+}
+
+// Keeps the newest MaxPaneLines lines: the buffer holds one line more, the
+// empty one after the last newline.
+void drop_oldest(GtkTextBuffer* buffer) {
+    int excess = gtk_text_buffer_get_line_count(buffer) - 1 - MaxPaneLines;
+    if (excess <= 0) return;
+    GtkTextIter start, cut;
+    gtk_text_buffer_get_start_iter(buffer, &start);
+    gtk_text_buffer_get_iter_at_line(buffer, &cut, excess);
+    gtk_text_buffer_delete(buffer, &start, &cut);
+}
 
 // Inserts one line (converted to valid UTF-8, in pieces of the fixed buffer)
 // and a newline, then scrolls the view to the end.
 void insert_line(void* ctx, std::span<const unsigned char> line, int tag_index) {
-    const pane& p = *static_cast<const pane*>(ctx);
+    pane& p = *static_cast<pane*>(ctx);
     if (!p.buffer) return;
     GtkTextTag* colour = tag_index >= 0 ? p.tags[tag_index] : nullptr;
     static char utf8[4096];
@@ -45,19 +75,31 @@ void insert_line(void* ctx, std::span<const unsigned char> line, int tag_index) 
     }
     gtk_text_buffer_get_end_iter(p.buffer, &end);
     gtk_text_buffer_insert(p.buffer, &end, "\n", 1);
-    if (p.pane_view) {
-        gtk_text_buffer_get_end_iter(p.buffer, &end);
-        gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(p.pane_view), &end, 0.0, FALSE, 0.0, 0.0);
-    }
+    drop_oldest(p.buffer);
+    p.inserted = true;
 }
 
+void scroll_view(GtkWidget* pane_view, GtkTextBuffer* buffer) {
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(buffer, &end);
+    gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(pane_view), &end, 0.0, FALSE, 0.0, 0.0);
+}
+
+// After the lines of one write the view goes to the end once: the same place
+// as after each line, without laying the view out for every line of a flood.
 void write_pane(pane p, partial_line held, const char* data, int len) {
     std::span<const unsigned char> bytes;
     if (data && len > 0) bytes = std::span(reinterpret_cast<const unsigned char*>(data), len);
     int bells = assemble_lines(held, bytes, p.bells, line_sink{insert_line, &p});
+    if (p.inserted && p.pane_view) {
+        if (ScrollHeld)
+            ScrollOwed[p.pane_view == view ? 0 : 1] = true;
+        else
+            scroll_view(p.pane_view, p.buffer);
+    }
     if (GdkDisplay* display = p.buffer ? gdk_display_get_default() : nullptr)
         for (int i = 0; i < bells; ++i) gdk_display_beep(display);
-    g_timeout_add(100, ScrollTimer, nullptr);
+    if (!ScrollTimerId) ScrollTimerId = g_timeout_add(100, scroll_timer_fired, nullptr);
 }
 
 void create_tags(GtkTextBuffer* buffer, GtkTextTag** tags) {
@@ -79,14 +121,76 @@ void create_colour_tags() {
 }
 
 void WritetoOutputWindow(const char* data, int len) {
-    write_pane(pane{view2, text2, tag, false}, partial_line{Save, SaveLen}, data, len);
+    ClearHint();
+    write_pane(pane{view2, text2, tag, false, false}, partial_line{Save, SaveLen}, data, len);
 }
 
 void WritetoMonWindow(const char* data, int len) {
-    write_pane(pane{view, text, tagm, Bells != 0}, partial_line{MonSave, MonSaveLen}, data, len);
+    write_pane(pane{view, text, tagm, Bells != 0, false}, partial_line{MonSave, MonSaveLen}, data,
+               len);
+}
+
+void format_hint(char (&line)[HintSize], int current) {
+    bool any = false;
+    for (int i = 0; i < HostCount; ++i) any = any || Host[i][0] != '\0';
+    if (!any || current < 0 || current >= HostCount || Host[current][0] == '\0') {
+        std::snprintf(line, sizeof line, "%s", NoHostHint);
+        return;
+    }
+    char where[HostSize + PortSize + 8];
+    format_host_address(where, Host[current], Port[current]);
+    std::snprintf(line, sizeof line, "Press Enter to connect to %s.", where);
+}
+
+void format_host_address(char (&out)[HostSize + PortSize + 8], const char* host, const char* port) {
+    // An IPv6 address in brackets, so that its port stands apart from it.
+    bool v6 = std::strchr(host, ':') != nullptr;
+    std::snprintf(out, sizeof out, v6 ? "[%s]:%s" : "%s:%s", host, port);
+}
+
+void ShowHint() {
+    if (!text2) return;
+    // Only an empty pane gets the hint; once the session has shown anything it is not needed.
+    if (!HintOn && gtk_text_buffer_get_char_count(text2) > 0) return;
+    ClearHint();
+    char raw[HintSize], shown[HintSize * 2];
+    format_hint(raw, CurrentHost);
+    display_copy(raw, shown);
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(text2, &end);
+    gtk_text_buffer_insert(text2, &end, shown, -1);
+    gtk_text_buffer_insert(text2, &end, "\n", 1);
+    HintOn = true;
+}
+
+void ClearHint() {
+    if (!HintOn) return;
+    HintOn = false;
+    if (!text2) return;
+    gtk_text_buffer_set_text(text2, "", 0);
+}
+
+bool HintShowing() {
+    return HintOn;
+}
+
+void HoldScrolling() {
+    ScrollHeld = true;
+}
+
+void ScrollHeldPanes() {
+    ScrollHeld = false;
+    if (ScrollOwed[0] && view && text) scroll_view(view, text);
+    if (ScrollOwed[1] && view2 && text2) scroll_view(view2, text2);
+    ScrollOwed[0] = ScrollOwed[1] = false;
 }
 
 void panes_reset() {
+    ScrollHeld = false;
+    ScrollOwed[0] = ScrollOwed[1] = false;
+    if (ScrollTimerId) g_source_remove(ScrollTimerId);
+    ScrollTimerId = 0;
+    HintOn = false;
     SaveLen = 0;
     MonSaveLen = 0;
     std::fill(std::begin(tag), std::end(tag), nullptr);

@@ -4,7 +4,12 @@
 #include "colours.h"
 #include "line_assembly.h"
 
+#include "settings.h"
+
 #include <gtk/gtk.h>
+
+// Each pane keeps its newest lines; the 10,001st drops the oldest.
+inline constexpr int MaxPaneLines = 10000;
 
 // The output pane's partial line and colour tags.
 extern unsigned char Save[PartialLineSize];
@@ -23,5 +28,26 @@ void create_colour_tags();
 void WritetoOutputWindow(const char* data, int len);
 void WritetoMonWindow(const char* data, int len);
 
-// Back to the state at start: no partial lines, no colour tags.
+// The start-up hint of the output pane: one line that says how to begin. It is
+// never sent, saved or logged, and it goes when the pane gets anything else or
+// a connection is made.
+inline constexpr int HintSize = 160;
+inline constexpr const char* NoHostHint = "No host yet: Setup > TCP Hosts to add one.";
+// The hint for host `current`: "Press Enter to connect to HOST:PORT." when it
+// is set, the no-host line otherwise.
+void format_hint(char (&line)[HintSize], int current);
+// "HOST:PORT", with an IPv6 address in brackets.
+void format_host_address(char (&out)[HostSize + PortSize + 8], const char* host, const char* port);
+// Shows the hint for the current host while the output pane holds nothing else.
+void ShowHint();
+void ClearHint();
+bool HintShowing();
+
+// Between these two the pane writers do not scroll after each write; the
+// second scrolls each pane that got a line to its end, once.
+void HoldScrolling();
+void ScrollHeldPanes();
+
+// Back to the state at start: no partial lines, no colour tags, nothing
+// held, no scroll waiting, no hint.
 void panes_reset();

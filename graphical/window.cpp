@@ -1,6 +1,7 @@
 // The main window, its geometry tracking, the scroll timer and the start-up order.
 #include "window.h"
 
+#include "command_line.h"
 #include "connection.h"
 #include "entry.h"
 #include "menubar.h"
@@ -101,6 +102,8 @@ int entry_limit_for_width(int saved_width) {
 }
 
 int zav_main(int argc, char** argv, const char* icon_path) {
+    int status = take_command_line(argc, argv);
+    if (status >= 0) return status;
     gtk_init(&argc, &argv);
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
@@ -149,11 +152,13 @@ int zav_main(int argc, char** argv, const char* icon_path) {
     gtk_entry_set_max_length(GTK_ENTRY(entry), entry_limit_for_width(width));
     gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
     g_signal_connect(entry, "activate", G_CALLBACK(enter_callback), entry);
+    g_signal_connect(entry, "key-press-event", G_CALLBACK(entry_key_press), nullptr);
     gtk_box_pack_start(GTK_BOX(entry_box), entry, FALSE, FALSE, 0);
     gtk_widget_grab_focus(entry);
     gtk_widget_show_all(window);
 
     create_colour_tags();
+    ShowHint();
     g_timeout_add(200, PollTimer, nullptr);
 
     gtk_main();

@@ -11,9 +11,11 @@ jobs=$(nproc)
 # Each test program once as a whole, all its tests in one process, as a
 # developer runs it under a debugger: a test that passes only in a fresh
 # process (as CTest runs each one) fails here.
+# The programs are the ones CTest knows in that build, so that a program left
+# behind by an older build of the same folder is not run.
 run_whole() {
-    find "$1" -maxdepth 3 -type f -perm -u+x -name '*_test' | sort |
-        xargs -r -P "$jobs" -I{} bash -c '
+    ctest --test-dir "$1" -N -V | sed -n 's/^[0-9]*: Test command: \([^ ]*_test\) .*/\1/p' |
+        sort -u | xargs -r -P "$jobs" -I{} bash -c '
             if ! timeout 1200 "$1" >"$1.whole.log" 2>&1; then
                 echo "FAILED run whole: $1 (see $1.whole.log)"
                 exit 1

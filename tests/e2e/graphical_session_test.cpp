@@ -185,7 +185,7 @@ TEST_F(Session, MonitorFramesShowInTheUpperPaneInTheirColours) {
     EXPECT_EQ(count_colour(png, lower, 0, 255, 0), 0);
 }
 
-TEST_F(Session, FifteenHundredQueuedBytesAreTakenInOverThreePolls) {
+TEST_F(Session, FifteenHundredQueuedBytesAreTakenInOneTick) {
     start();
     ASSERT_TRUE(connect_by_enter(*app, node));
     std::string block;
@@ -200,9 +200,9 @@ TEST_F(Session, FifteenHundredQueuedBytesAreTakenInOverThreePolls) {
         if (q >= 0 && seen.insert(q).second) order.push_back(q);
         return q == 0;
     });
-    // 1500, then 988 and 476 after one and two polls of 512 bytes, then nothing.
-    EXPECT_TRUE(seen.count(988) && seen.count(476)) << ::testing::PrintToString(order);
-    for (int q : order) EXPECT_TRUE(q == 1500 || q == 988 || q == 476 || q == 0) << q;
+    // All of it at the next tick (in receives of 512, 512 and 476 bytes),
+    // not one receive per 200 ms poll.
+    for (int q : order) EXPECT_TRUE(q == 1500 || q == 0) << ::testing::PrintToString(order);
     std::string out = pane_text(*app, LogOutputItem, "Log Output");
     EXPECT_EQ(out.size(), 1500u);
 }
@@ -210,17 +210,21 @@ TEST_F(Session, FifteenHundredQueuedBytesAreTakenInOverThreePolls) {
 TEST_F(Session, NodeClosingEndsTheSession) {
     start();
     ASSERT_TRUE(connect_by_enter(*app, node));
-    // While connected the Connect list cannot be opened.
-    EXPECT_TRUE(app->open(bar_entry::connect, 4, 1500ms).empty());
+    // While connected the Connect list opens for its Disconnect item, but
+    // its hosts cannot be chosen.
+    auto listed = app->open(bar_entry::connect, 6);
+    ASSERT_EQ(listed.size(), 6u);
+    app->click_item(listed, 0);
     press_key(app->x(), app->main_window(), "Escape");
     ASSERT_TRUE(app->wait_menus_closed());
+    EXPECT_EQ(app->title(), Connected);
     node.send("bye\r" + FF + "half a frame");
     node.close_client();
     EXPECT_TRUE(app->wait_title(DisconnectedByReceive));
     EXPECT_EQ(pane_text(*app, LogOutputItem, "Log Output"), "bye\n*** Disconnected\n");
     // Connect is usable again, and the next session starts outside a frame.
-    auto hosts = app->open(bar_entry::connect, 4);
-    ASSERT_EQ(hosts.size(), 4u);
+    auto hosts = app->open(bar_entry::connect, 6); // four hosts, a separator, Disconnect
+    ASSERT_EQ(hosts.size(), 6u);
     app->click_item(hosts, 0);
     ASSERT_TRUE(node.accept_client());
     ASSERT_TRUE(app->wait_title(Connected));
@@ -257,39 +261,34 @@ TEST_F(Session, DisconnectOnceEndsTheSessionAtTheNextPoll) {
     EXPECT_EQ(pane_text(*app, LogOutputItem, "Log Output"), "*** Disconnected\n");
 }
 
-TEST_F(Session, DisconnectTwiceClosesAtOnceWhileQueuedBytesWait) {
+// The client takes in everything waiting at each tick, so a second step can
+// only come before the end that the first one leads to when it follows at
+// once: two presses of Ctrl+D in one go.
+TEST_F(Session, DisconnectTwiceClosesAtOnce) {
     start();
     ASSERT_TRUE(connect_by_enter(*app, node));
-    // 40 polls' worth of bytes keep the first step from ending the session soon.
-    std::string queued;
-    while (queued.size() < 20000) queued += "queued line of text\r";
-    node.send(queued);
-    // All of it waits at the client: bytes arriving after the shutdown would reset the connection.
-    ASSERT_TRUE(wait_until([&] { return node.unacknowledged() == 0; }));
-    app->open(bar_entry::disconnect, 0);
-    app->click_beside_menus(); // closes the empty list, as a person would do
-    app->open(bar_entry::disconnect, 0);
+    node.send("a line before the end\r");
+    run_command({"xdotool", "windowfocus", "--sync", std::to_string(app->main_window())},
+                app->x().name());
+    run_command({"xdotool", "key", "ctrl+d", "ctrl+d"}, app->x().name());
     EXPECT_TRUE(app->wait_title(DisconnectedAtOnce));
     EXPECT_TRUE(node.wait_client_closed());
-    app->click_beside_menus();
     std::string out = pane_text(*app, LogOutputItem, "Log Output");
-    EXPECT_LT(out.size(), queued.size());
+    ASSERT_GE(out.size(), 17u);
     EXPECT_EQ(out.substr(out.size() - 17), "*** Disconnected\n");
     EXPECT_EQ(app->title(), DisconnectedAtOnce); // no later poll changed it
 }
 
-TEST_F(Session, QuickDoubleClickOnDisconnectClosesAtOnceAndTheEntryTakesEnterAgain) {
+TEST_F(Session, QuickDoubleClickOnDisconnectEndsTheSessionAndTheEntryTakesEnterAgain) {
     start();
     ASSERT_TRUE(connect_by_enter(*app, node));
-    // Enough queued bytes that the first step alone does not end the session soon.
-    std::string queued;
-    while (queued.size() < 20000) queued += "queued line of text\r";
-    node.send(queued);
-    ASSERT_TRUE(wait_until([&] { return node.unacknowledged() == 0; }));
     auto bar = app->x().menubar_items(app->main_window());
     ASSERT_EQ(bar.size(), 4u);
     double_click_at(app->x(), bar[1].cx(), bar[1].cy(), 150ms);
-    EXPECT_TRUE(app->wait_title(DisconnectedAtOnce));
+    // Whether the second click comes before the next tick or after it, the
+    // session ends, with one title or the other.
+    EXPECT_TRUE(wait_until(
+        [&] { return app->title() == DisconnectedAtOnce || app->title() == DisconnectedByReceive; }));
     EXPECT_TRUE(node.wait_client_closed());
     EXPECT_TRUE(app->wait_menus_closed()); // no empty list left open
     app->shot("double_click_disconnect");
@@ -469,8 +468,8 @@ TEST_F(Session, ChoosingAHostFromTheConnectListConnectsToItAndIsSaved) {
     fake_node second;
     ASSERT_TRUE(second.ok());
     start("Host2=127.0.0.1\nPort2=" + std::to_string(second.port()) + "\nUser2=second\nPass2=x\n");
-    auto hosts = app->open(bar_entry::connect, 4);
-    ASSERT_EQ(hosts.size(), 4u);
+    auto hosts = app->open(bar_entry::connect, 6); // four hosts, a separator, Disconnect
+    ASSERT_EQ(hosts.size(), 6u);
     app->click_item(hosts, 1);
     ASSERT_TRUE(second.accept_client());
     EXPECT_TRUE(second.wait_received("second\rx\rZAVDorlink\r"));

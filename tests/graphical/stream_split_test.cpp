@@ -119,13 +119,9 @@ class Receive : public GraphicalState {
     int fds[2] = {-1, -1};
 };
 
-TEST_F(Receive, TakesAtMost512BytesAtATime) {
+TEST_F(Receive, TakesEverythingWaitingInOneTick) {
     node_sends(std::string(1500, 'x'));
     ASSERT_EQ(queued(), 1500);
-    ProcessReceivedData();
-    EXPECT_EQ(queued(), 988);
-    ProcessReceivedData();
-    EXPECT_EQ(queued(), 476);
     ProcessReceivedData();
     EXPECT_EQ(queued(), 0);
     EXPECT_EQ(Connected, 1);

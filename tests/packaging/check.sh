@@ -389,7 +389,7 @@ man-dorlink)
         "Connect" "Disconnect" "host editor" "Monitor Options" "Port Selection" "help window" "Quit" \
         "Tab" "Esc" "Space" "F1" \
         "Monitor TX" "Monitor Supervisor" "Monitor Nodes" "Monitor UI Only" "Enable Colour" \
-        "Show Monitor Pane" RECONNECTING "Reconnecting in" \
+        "Show Monitor Pane" RECONNECTING Reconnecting \
         "~/.ZAVDorlink.ini" "~/.dorlinkrc" "[Session 1]" "[Host1]" \
         MTX MCOM MonNODES MONColour PortMask MUIONLY MonPorts PortName Reconnect \
         UserName Password Path \
@@ -398,7 +398,7 @@ man-dorlink)
 man-ZAVDorlink)
     check_man ZAVDorlink SYNOPSIS MENUS "EXIT STATUS" FILES \
         Connect Disconnect Setup "TCP Hosts" Properties "Enable Bells" "Log Monitor" \
-        "Log Output" "Chat Terminal Mode" "Reconnecting in" Monitor "Monitor TX" "Monitor Supervisor" \
+        "Log Output" "Chat Terminal Mode" Reconnecting Monitor "Monitor TX" "Monitor Supervisor" \
         "Monitor Nodes" "Monitor UI Only" "Enable Colour" "Add Port" "Port n" \
         "~/.ZAVDorlink.ini" "[Session 1]" "$ICON_PATH" \
         MTX MCOM MonNODES MONColour PortMask MUIONLY MonPorts Bells ChatMode CurrentHost Reconnect \

@@ -5,6 +5,7 @@
 
 #include "auto_reconnect.h"
 #include "connection.h"
+#include "history.h"
 #include "menubar.h"
 #include "panes.h"
 #include "settings.h"
@@ -13,13 +14,15 @@
 #include <gtest/gtest.h>
 
 // The connection (an open socket is closed), the pane writers, the menu bar,
-// the settings with the window's geometry, and the window's widgets.
+// the settings with the window's geometry, the window's widgets and the
+// entry's history.
 inline void reset_graphical_state() {
     connection_reset();
     panes_reset();
     menubar_reset();
     settings_reset();
     window_reset();
+    history_reset();
     auto_reconnect_reset();
 }
 

@@ -43,6 +43,8 @@ const char usage_text[] =
     "      --flood MB          send MB megabytes (of 2^20 bytes; fractions allowed) of\n"
     "                          session text and monitor frames as fast as the client reads\n"
     "      --close-at-end      close the connection when the replay or flood is done\n"
+    "      --portlist-first    begin a replay or flood with the port list and the quiet\n"
+    "                          time after it, as a real node answers a login\n"
     "      --close-after-accept  fault: close each connection at once\n"
     "      --close-after MS      fault: close each connection MS milliseconds after\n"
     "                            it was accepted\n"
@@ -177,6 +179,8 @@ parse_result parse_options(int argc, char** argv, node_options& opts, std::strin
             if (!parse_int(v, 0, 60000, opts.portlist_gap_ms)) return bad(v, "milliseconds");
         } else if (arg == "--portlist-closed") {
             if (!flag(opts.portlist_closed)) return parse_result::error;
+        } else if (arg == "--portlist-first") {
+            if (!flag(opts.portlist_first)) return parse_result::error;
         } else if (arg == "--record") {
             if (!take(v)) return parse_result::error;
             opts.record_path = v;

@@ -35,6 +35,7 @@ struct node_options {
     bool silent = false;
     bool no_portlist = false;
     bool portlist_closed = false;
+    bool portlist_first = false; // a replay or flood begins with the port list and its gap
     bool verbose = false;
 };
 

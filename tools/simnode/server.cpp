@@ -219,6 +219,14 @@ void accept_client(int listener, int64_t now) {
     flood_init(c->flood, opts->seed + static_cast<uint64_t>(c->id) - 1, opts->flood_bytes,
                opts->radio_ports);
     c->next_block = now;
+    if (opts->portlist_first && opts->mode != node_mode::session) {
+        // The port list, then nothing for the gap, so that it ends the
+        // block the client receives, as after a real login.
+        std::string frame;
+        append_portlist_frame(opts->radio_ports, opts->portlist_closed, frame);
+        c->pending = frame;
+        c->next_block = now + opts->portlist_gap_ms;
+    }
     note(*c, "connected");
     if (opts->close_after_ms > 0) c->close_at = now + opts->close_after_ms;
     if (opts->close_after_accept || c->id <= opts->refuse_count) begin_linger(*c, now);
@@ -248,6 +256,7 @@ void refill_stream(client& c, int64_t now) {
     c.pending.clear();
     c.pending_pos = 0;
     if (opts->mode == node_mode::flood) {
+        if (now < c.next_block) return;
         c.pending.resize(flood_chunk);
         size_t n = flood_fill(c.flood, c.pending.data(), flood_chunk);
         c.pending.resize(n);

@@ -1,0 +1,272 @@
+// The real ZAVDorlink as a first-time user meets it: the command line, the
+// start-up hint, the Connect list's Disconnect by keyboard, the entry's
+// history, Enter in the host dialog and the host labels right after a save,
+// a connect that gets no answer, and a node that stops reading.
+#include "fake_node.h"
+#include "zav_app.h"
+
+#include "loopback.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace {
+
+const std::string Connected = "Dorlink Version 1.0.0.32 - Connected to 127.0.0.1";
+const std::string DisconnectedByReceive = "ZAVDorlink Version 1.0.0.32 - Disconnected";
+
+enum { TcpHosts = 0, LogOutputItem = 4 };
+// Items of the Setup list: the six of old and Auto Reconnect.
+constexpr std::size_t SetupItems = 7;
+
+// The program run without a display; its status, output and errors.
+struct run_result {
+    int status = -1;
+    std::string out, err;
+};
+run_result run_without_display(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{ZAVDORLINK_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    temp_dir home;
+    child_process p(argv, {"DISPLAY=", "HOME=" + home.path(), "LC_ALL=C"});
+    run_result r;
+    int status = 0;
+    if (p.wait_exit(status, 10s) && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    r.out = p.out();
+    r.err = p.err();
+    return r;
+}
+
+// Pixels darker than the pane's white background inside a rectangle of a screenshot.
+int dark_pixels(const std::string& png, const x_rect& r) {
+    GdkPixbuf* p = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
+    if (!p) return -1;
+    int n = 0, stride = gdk_pixbuf_get_rowstride(p), ch = gdk_pixbuf_get_n_channels(p);
+    const guchar* px = gdk_pixbuf_get_pixels(p);
+    for (int y = std::max(0, r.y); y < std::min(r.y + r.h, gdk_pixbuf_get_height(p)); ++y)
+        for (int x = std::max(0, r.x); x < std::min(r.x + r.w, gdk_pixbuf_get_width(p)); ++x) {
+            const guchar* c = px + y * stride + x * ch;
+            if (c[0] < 100 && c[1] < 100 && c[2] < 100) ++n;
+        }
+    g_object_unref(p);
+    return n;
+}
+
+// The output pane's text as "Log Output" writes it.
+std::string pane_text(zav_app& app) {
+    auto setup = app.open(bar_entry::setup, SetupItems);
+    if (setup.size() != SetupItems) return "<no Setup menu>";
+    app.click_item(setup, LogOutputItem);
+    unsigned long chooser = app.x().wait_dialog(app.program().pid(), "Log Output");
+    if (!chooser) return "<no file chooser>";
+    static int n = 0;
+    std::string path = app.home().file("out" + std::to_string(++n) + ".txt");
+    type_text(app.x(), chooser, path);
+    press_key(app.x(), chooser, "Return");
+    if (!wait_until([&] { return file_exists(path); })) return "<not written>";
+    wait_until([&] { return !app.x().dialog_open(app.program().pid()); });
+    return read_file(path);
+}
+
+bool connect_by_enter(zav_app& app, fake_node& node) {
+    app.type_line("");
+    if (!node.accept_client() || !node.wait_received("ZAVDorlink\r")) return false;
+    if (!wait_until([&] { return node.received().back() == '\r' &&
+                                 node.received().find("\\\\\\\\") != std::string::npos; }))
+        return false;
+    node.clear_received();
+    return app.wait_title(Connected);
+}
+
+// Setup > TCP Hosts, opened as a person does: onto the item, and a click if
+// its list has not opened by itself.
+std::vector<x_rect> open_tcp_hosts(zav_app& app) {
+    auto setup = app.open(bar_entry::setup, SetupItems);
+    if (setup.size() != SetupItems) return {};
+    move_to(app.x(), setup[TcpHosts].cx(), setup[TcpHosts].cy());
+    std::vector<x_rect> hosts;
+    auto listed = [&] {
+        if (app.x().open_menu_count() < 2) return false;
+        hosts = app.x().open_menu_items();
+        return hosts.size() == 4;
+    };
+    if (!wait_until(listed, 2s)) {
+        click_at(app.x(), setup[TcpHosts].cx(), setup[TcpHosts].cy());
+        wait_until(listed, 5s);
+    }
+    return hosts;
+}
+
+x_rect output_pane(zav_app& app) {
+    x_rect w = app.x().geometry(app.main_window());
+    return {w.x + 10, w.y + w.h / 2 + 20, w.w - 40, w.h / 2 - 70};
+}
+
+} // namespace
+
+TEST(CommandLine, VersionHelpAndTheirMistakesWithoutADisplay) {
+    run_result v = run_without_display({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, "ZAVDorlink 1.0.0.32\n");
+    EXPECT_EQ(v.err, "");
+
+    run_result h = run_without_display({"--help"});
+    EXPECT_EQ(h.status, 0);
+    for (const char* option : {"--version", "--help", "--display=DISPLAY", "--sync", "--name"})
+        EXPECT_NE(h.out.find(option), std::string::npos) << option << " missing from\n" << h.out;
+    EXPECT_EQ(h.err, "");
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* problem;
+    } mistakes[] = {
+        {{"--bogus"}, "ZAVDorlink: Unknown option --bogus\n"},
+        {{"stray"}, "ZAVDorlink: unexpected argument stray\n"},
+    };
+    for (const Case& c : mistakes) {
+        SCOPED_TRACE(c.problem);
+        run_result r = run_without_display(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with(c.problem)) << r.err;
+        EXPECT_NE(r.err.find("--display=DISPLAY"), std::string::npos) << r.err;
+    }
+}
+
+TEST(StartupHint, AnEmptyWindowSaysWhatToDoAndTheHintIsNeverLoggedOrSent) {
+    {
+        zav_app app;
+        ASSERT_TRUE(app.ok());
+        ASSERT_TRUE(app.shot("hint_no_host"));
+        EXPECT_GT(dark_pixels(std::string(SCREENSHOT_DIR) + "/hint_no_host.png", output_pane(app)), 50);
+        EXPECT_EQ(pane_text(app), "");
+        app.close_window();
+        EXPECT_EQ(app.wait_exit(), 0);
+        EXPECT_EQ(app.settings().find("No host"), std::string::npos);
+    }
+    fake_node node;
+    ASSERT_TRUE(node.ok());
+    zav_app app(settings_with_host(std::to_string(node.port())));
+    ASSERT_TRUE(app.ok());
+    ASSERT_TRUE(app.shot("hint_with_host"));
+    EXPECT_GT(dark_pixels(std::string(SCREENSHOT_DIR) + "/hint_with_host.png", output_pane(app)), 50);
+    ASSERT_TRUE(connect_by_enter(app, node));
+    // Connected: the hint has gone, and it never reached the node.
+    ASSERT_TRUE(app.shot("hint_gone"));
+    EXPECT_EQ(dark_pixels(std::string(SCREENSHOT_DIR) + "/hint_gone.png", output_pane(app)), 0);
+    node.send("first\r");
+    EXPECT_EQ(pane_text(app), "first\n");
+    EXPECT_EQ(node.received().find("Press Enter"), std::string::npos);
+}
+
+TEST(Keyboard, TheConnectListsDisconnectByKeyboardAndCtrlD) {
+    fake_node node;
+    ASSERT_TRUE(node.ok());
+    zav_app app(settings_with_host(std::to_string(node.port())));
+    ASSERT_TRUE(app.ok());
+    ASSERT_TRUE(connect_by_enter(app, node));
+    // F10 opens the Connect list; its hosts cannot be chosen while connected,
+    // so Down lands on Disconnect.
+    press_key(app.x(), app.main_window(), "F10");
+    ASSERT_TRUE(wait_until([&] { return app.x().open_menu_count() > 0; }));
+    press_key(app.x(), app.main_window(), "Down");
+    app.shot("connect_list_disconnect");
+    press_key(app.x(), app.main_window(), "Return");
+    EXPECT_TRUE(node.wait_client_closed());
+    EXPECT_TRUE(app.wait_title(DisconnectedByReceive));
+    EXPECT_TRUE(app.wait_menus_closed());
+
+    // Ctrl+D does the same from the entry.
+    ASSERT_TRUE(connect_by_enter(app, node));
+    press_key(app.x(), app.main_window(), "ctrl+d");
+    EXPECT_TRUE(node.wait_client_closed());
+    EXPECT_TRUE(app.wait_title(DisconnectedByReceive));
+}
+
+TEST(Keyboard, UpAndDownBrowseTheLinesSent) {
+    fake_node node;
+    ASSERT_TRUE(node.ok());
+    zav_app app(settings_with_host(std::to_string(node.port())));
+    ASSERT_TRUE(app.ok());
+    ASSERT_TRUE(connect_by_enter(app, node));
+    app.type_line("first");
+    app.type_line("second");
+    ASSERT_TRUE(node.wait_received("first\rsecond\r"));
+    node.clear_received();
+    press_key(app.x(), app.main_window(), "Up");
+    press_key(app.x(), app.main_window(), "Up");
+    press_key(app.x(), app.main_window(), "Return");
+    EXPECT_TRUE(node.wait_received("first\r"));
+    node.clear_received();
+    // Typed text comes back after Up and Down.
+    type_text(app.x(), app.main_window(), "draft");
+    press_key(app.x(), app.main_window(), "Up");
+    press_key(app.x(), app.main_window(), "Down");
+    press_key(app.x(), app.main_window(), "Return");
+    EXPECT_TRUE(node.wait_received("draft\r"));
+    EXPECT_EQ(node.received(), "draft\r");
+}
+
+TEST(HostDialog, EnterInAFieldSavesAndBothListsShowTheHostAtOnce) {
+    // Large enough that a click beside the open lists lands on a pane.
+    zav_app app("[Session 1]\nPosition=0,0,800,600\n");
+    ASSERT_TRUE(app.ok());
+    auto before = app.open(bar_entry::connect, 6);
+    ASSERT_EQ(before.size(), 6u);
+    app.shot("labels_empty");
+    int empty_width = before[1].w;
+    ASSERT_TRUE(app.click_beside_menus());
+
+    auto hosts = open_tcp_hosts(app);
+    ASSERT_EQ(hosts.size(), 4u);
+    app.click_item(hosts, 1);
+    unsigned long dialog = app.x().wait_dialog(app.program().pid(), "Configuration");
+    ASSERT_NE(dialog, 0u);
+    type_text(app.x(), dialog, "127.0.0.1");
+    press_key(app.x(), dialog, "Tab");
+    type_text(app.x(), dialog, "8012");
+    press_key(app.x(), dialog, "Tab");
+    type_text(app.x(), dialog, "n0call");
+    press_key(app.x(), dialog, "Return"); // in the Username field
+    EXPECT_TRUE(wait_until([&] { return !app.x().dialog_open(app.program().pid()); }));
+    EXPECT_TRUE(wait_until([&] {
+        std::string s = app.settings();
+        return s.find("Host2=127.0.0.1\n") != std::string::npos &&
+               s.find("Port2=8012\n") != std::string::npos &&
+               s.find("User2=n0call\n") != std::string::npos;
+    }));
+
+    // "127.0.0.1:8012 (n0call)" is wider than "(empty)" in both lists.
+    auto after = app.open(bar_entry::connect, 6);
+    ASSERT_EQ(after.size(), 6u);
+    app.shot("labels_after_save");
+    EXPECT_GT(after[1].w, empty_width);
+    ASSERT_TRUE(app.click_beside_menus());
+    hosts = open_tcp_hosts(app);
+    ASSERT_EQ(hosts.size(), 4u);
+    app.shot("tcp_hosts_after_save");
+    EXPECT_GT(hosts[1].w, empty_width);
+}
+
+TEST(Connecting, ANodeThatNeverAnswersFailsWithinFiveSecondsWhileTheWindowAnswers) {
+    loopback::full_queue_listener silent;
+    if (!silent.stalled()) GTEST_SKIP() << "the kernel answered every queued connection";
+    zav_app app(settings_with_host(silent.port()));
+    ASSERT_TRUE(app.ok());
+    auto start = std::chrono::steady_clock::now();
+    app.type_line("");
+    // While the connect waits, the menus open and close.
+    auto setup = app.open(bar_entry::setup, SetupItems, 2s);
+    EXPECT_EQ(setup.size(), SetupItems);
+    app.shot("connect_waiting_menu_open");
+    press_key(app.x(), app.main_window(), "Escape");
+    EXPECT_TRUE(app.wait_menus_closed(2s));
+    unsigned long box = app.x().wait_dialog(app.program().pid(), "ZAVDorlink", 10s);
+    auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_NE(box, 0u);
+    EXPECT_LT(waited, 7s);
+    EXPECT_GT(waited, 4s);
+    app.shot("connect_failed_box");
+    EXPECT_EQ(app.title(), "ZAVDorlink");
+}

@@ -1,0 +1,139 @@
+// The connection's socket and its send queue, in the program's own process: the
+// keep-alive options of a new connection, and a node that never reads.
+#include "connection.h"
+#include "panes.h"
+#include "send_queue.h"
+#include "settings.h"
+#include "xvfb.h"
+
+#include "loopback.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <netinet/tcp.h>
+#include <string>
+
+namespace {
+
+std::unique_ptr<xvfb> server;
+
+class Display : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        server = std::make_unique<xvfb>();
+        ASSERT_TRUE(server->ok());
+        setenv("DISPLAY", server->display().c_str(), 1);
+        int argc = 0;
+        ASSERT_TRUE(gtk_init_check(&argc, nullptr));
+    }
+    void TearDown() override { server.reset(); }
+};
+
+const auto* display_env = ::testing::AddGlobalTestEnvironment(new Display);
+
+template <class F>
+bool run_until(F done, std::chrono::milliseconds limit = 10s) {
+    return wait_until(
+        [&] {
+            while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+            return done();
+        },
+        limit);
+}
+
+class Connection : public ::testing::Test {
+  protected:
+    void SetUp() override { connection_reset(); }
+    void TearDown() override {
+        connection_reset();
+        panes_reset();
+    }
+    // Connects to `node` in-process and accepts; returns the node's end.
+    int connect_to(loopback::listener& node) {
+        std::strcpy(UserName[0], "n0call");
+        std::strcpy(Password[0], "pw");
+        CurrentHost = 0;
+        TCPConnect("127.0.0.1", node.port.c_str());
+        int peer = accept(node.fd, nullptr, nullptr);
+        run_until([] { return Connected == 1; });
+        return peer;
+    }
+};
+
+int int_option(int fd, int level, int name) {
+    int v = -1;
+    socklen_t len = sizeof v;
+    if (getsockopt(fd, level, name, &v, &len) != 0) return -2;
+    return v;
+}
+
+} // namespace
+
+TEST_F(Connection, TheSocketProbesAnIdleLinkAfterAMinuteEveryTenSecondsSixTimes) {
+    loopback::listener node;
+    ASSERT_GE(node.fd, 0);
+    int peer = connect_to(node);
+    ASSERT_GE(peer, 0);
+    ASSERT_EQ(Connected, 1);
+    ASSERT_NE(sock, -1);
+    EXPECT_EQ(int_option(sock, SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(int_option(sock, IPPROTO_TCP, TCP_KEEPIDLE), 60);
+    EXPECT_EQ(int_option(sock, IPPROTO_TCP, TCP_KEEPINTVL), 10);
+    EXPECT_EQ(int_option(sock, IPPROTO_TCP, TCP_KEEPCNT), 6);
+    close(peer);
+}
+
+TEST_F(Connection, ANodeThatNeverReadsGetsWholeLinesInOrderAndNothingWaits) {
+    loopback::listener node;
+    ASSERT_GE(node.fd, 0);
+    int peer = connect_to(node);
+    ASSERT_GE(peer, 0);
+    ASSERT_EQ(Connected, 1);
+    // Ten megabytes of lines offered to a node that takes none of them: every
+    // call returns at once, and what does not fit is refused whole.
+    std::string sent_lines;
+    int refused = 0;
+    const std::string body(65535, 'z');
+    for (int i = 0; i < 160; ++i) {
+        std::string line = std::to_string(100000 + i) + body;
+        if (QueueLine(line, "\r"))
+            sent_lines += line + "\r";
+        else
+            ++refused;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_LE(send_queue_length(), SendQueueSize);
+
+    // When the node reads again, the login, the command and the accepted
+    // lines arrive whole and in their order.
+    std::string got;
+    char buf[65536];
+    std::size_t want_tail = sent_lines.size();
+    run_until(
+        [&] {
+            ssize_t n = recv(peer, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+            return got.size() >= want_tail && got.ends_with(sent_lines);
+        },
+        20s);
+    EXPECT_TRUE(got.starts_with("n0call\rpw\rZAVDorlink\r\\\\\\\\"));
+    EXPECT_TRUE(got.ends_with(sent_lines));
+    EXPECT_EQ(send_queue_length(), 0u);
+    close(peer);
+}
+
+TEST_F(Connection, TheSessionEndForgetsWhatTheNodeDidNotTake) {
+    loopback::listener node;
+    ASSERT_GE(node.fd, 0);
+    int peer = connect_to(node);
+    ASSERT_GE(peer, 0);
+    const std::string body(65535, 'q');
+    for (int i = 0; i < 80; ++i) (void)QueueLine(body, "\r");
+    EXPECT_GT(send_queue_length(), 0u);
+    Disconnecting = 1;
+    Disconnect();
+    EXPECT_EQ(sock, -1);
+    EXPECT_EQ(send_queue_length(), 0u);
+    close(peer);
+}
