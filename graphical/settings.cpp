@@ -7,6 +7,7 @@
 
 #include "display_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -26,7 +27,7 @@ char UserName[HostCount][UserNameSize];
 char Password[HostCount][PasswordSize];
 
 std::int32_t PortMask, mtxparam, MCOM, MonNODES, MONColour, muionly;
-std::int32_t MonPorts, ChatMode, Bells, CurrentHost, Reconnect;
+std::int32_t MonPorts, ChatMode, Bells, CurrentHost, Reconnect, Scrollback;
 
 int gx, gy;
 int PosX, PosY;
@@ -211,6 +212,10 @@ void read_integer_keys(std::string_view text) {
     mtxparam = integer_value(text, "MTX");
     muionly = integer_value(text, "MUIONLY");
     Reconnect = integer_value(text, "Reconnect") != 0;
+    std::string_view scrollback;
+    Scrollback = session_value(text, "Scrollback", scrollback)
+                     ? std::clamp(integer_value(text, "Scrollback"), ScrollbackMin, ScrollbackMax)
+                     : 0;
     // Out-of-range values from the file must not index outside the tables.
     if (CurrentHost < 0 || CurrentHost >= HostCount) CurrentHost = 0;
     if (MonPorts < 0) MonPorts = 0;
@@ -803,6 +808,6 @@ void settings_reset() {
     for (int i = 0; i < HostCount; ++i)
         Host[i][0] = Port[i][0] = UserName[i][0] = Password[i][0] = '\0';
     PortMask = mtxparam = MCOM = MonNODES = MONColour = muionly = 0;
-    MonPorts = ChatMode = Bells = CurrentHost = Reconnect = 0;
+    MonPorts = ChatMode = Bells = CurrentHost = Reconnect = Scrollback = 0;
     gx = gy = PosX = PosY = width = height = 0;
 }

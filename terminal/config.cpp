@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "client.h"
+#include "panes.h"
 #include "ports.h"
 #include "reconnect.h"
 #include "text.h"
@@ -72,6 +73,10 @@ void apply_session_key(string_view key, string_view value) {
     }
     if (key == "Reconnect") {
         auto_reconnect = read_int(value) != 0 ? 1 : 0;
+        return;
+    }
+    if (key == "Scrollback") {
+        scrollback_lines = scrollback_clamp(read_int(value));
         return;
     }
     // MonPorts belongs to the graphical client; every other key is ignored too.
@@ -381,6 +386,7 @@ int format_config(char* buf, size_t size) {
     put(out, "MonPorts=%d\n", count > 0 ? 8 : 1);
     // Written only when on, so that a file without it is saved as before.
     if (auto_reconnect) put(out, "Reconnect=1\n");
+    if (scrollback_lines != PANE_LINES) put(out, "Scrollback=%d\n", scrollback_lines);
     for (int n = 1; n <= NUM_PORTS; n++) {
         char default_name[PORT_NAME_BYTES];
         snprintf(default_name, sizeof default_name, "Port %d", n);

@@ -792,3 +792,31 @@ TEST_F(Settings, ReconnectIsSavedWhenOnOrWhereTheFileHasIt) {
         EXPECT_EQ(read_ini(), c.saved);
     }
 }
+
+// Scrollback is dorlink's key; ZAVDorlink takes it, in range, as the bound
+// of its panes, and its saves leave it as the file has it.
+TEST_F(Settings, ScrollbackIsTakenInRangeAndLeftAsTheFileHasIt) {
+    const struct {
+        const char* line;
+        std::int32_t value;
+    } cases[] = {{"", 0},
+                 {"Scrollback=20000\n", 20000},
+                 {"Scrollback=50\n", 100},
+                 {"Scrollback=0\n", 100},
+                 {"Scrollback=250000\n", 100000},
+                 {"Scrollback=x\n", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        reset_graphical_state();
+        const std::string file = std::string("[Session 1]\nMTX=1\n") + c.line;
+        write_ini(file);
+        testing::internal::CaptureStdout();
+        ReadConfig();
+        EXPECT_EQ(Scrollback, c.value);
+        SaveConfig();
+        testing::internal::GetCapturedStdout();
+        const std::string saved = read_ini();
+        EXPECT_EQ(saved.substr(0, file.size()), file);
+        EXPECT_EQ(saved.find("Scrollback", file.size()), std::string::npos);
+    }
+}
