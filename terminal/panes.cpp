@@ -120,6 +120,7 @@ int32_t ring_index(int32_t head, int32_t count, int32_t i) {
     return (head - count + pane_lines + i) % pane_lines;
 }
 
+
 // Whether a stored line's text lies in the bytes [at, at + len) of its store
 // (an empty line counts where it starts).
 bool in_range(const sbuf_line& line, const text_store& st, size_t at, size_t len) {
@@ -209,30 +210,36 @@ void walk_text(utf8_pending& pend, const unsigned char* s, const unsigned char* 
 void end_line(pane& p) {
     text_store& st = p.store;
     const size_t len = static_cast<size_t>(p.part_len);
+    // The text goes in whole 16-byte pieces (the partial line's buffer holds
+    // 512 bytes), so the bytes up to the next multiple of 16 are taken too;
+    // only len of them count, and the next line starts right after them.
+    const size_t room = (len + 15) & ~size_t{15};
+    // Locals, so that the copy below, which may write anywhere as far as the
+    // compiler knows, does not make it load them again.
+    const int32_t lines = pane_lines;
+    const int32_t head = p.sbuf_head;
+    int32_t count = p.sbuf_count;
+    char* const bytes = st.bytes;
     size_t at = st.pos;
-    if (at + len > st.size) {
+    auto oldest = [&]() -> const sbuf_line& {
+        const int32_t i = head - count;
+        return p.sbuf[i < 0 ? i + lines : i];
+    };
+    if (at + room > st.size) {
         // No room before the end: the line starts the store again. The lines
         // between the old position and the end are the oldest of all.
-        while (p.sbuf_count > 0) {
-            const sbuf_line& oldest = p.sbuf[ring_index(p.sbuf_head, p.sbuf_count, 0)];
-            if (oldest.text < st.bytes + at) break;
-            p.sbuf_count--;
-        }
+        while (count > 0 && oldest().text >= bytes + at) count--;
         at = 0;
     }
-    while (p.sbuf_count > 0) {
-        const sbuf_line& oldest = p.sbuf[ring_index(p.sbuf_head, p.sbuf_count, 0)];
-        if (p.sbuf_count < pane_lines && !in_range(oldest, st, at, len)) break;
-        p.sbuf_count--;
-    }
-    memcpy(st.bytes + at, p.part, len);
+    while (count > 0 && (count == lines || in_range(oldest(), st, at, room))) count--;
+    for (size_t i = 0; i < room; i += 16) memcpy(bytes + at + i, p.part + i, 16);
     st.pos = at + len;
-    sbuf_line& slot = p.sbuf[p.sbuf_head];
-    slot.text = st.bytes + at;
+    sbuf_line& slot = p.sbuf[head];
+    slot.text = bytes + at;
     slot.len = p.part_len;
     slot.attr = p.part_base;
-    p.sbuf_head = (p.sbuf_head + 1) % pane_lines;
-    p.sbuf_count++;
+    p.sbuf_head = head + 1 == lines ? 0 : head + 1;
+    p.sbuf_count = count + 1;
     p.part_len = 0;
     p.part_base = p.part_cur;
 }

@@ -391,7 +391,7 @@ man-dorlink)
         "Monitor TX" "Monitor Supervisor" "Monitor Nodes" "Monitor UI Only" "Enable Colour" \
         "Show Monitor Pane" RECONNECTING Reconnecting \
         "~/.ZAVDorlink.ini" "~/.dorlinkrc" "[Session 1]" "[Host1]" \
-        MTX MCOM MonNODES MONColour PortMask MUIONLY MonPorts PortName Reconnect \
+        MTX MCOM MonNODES MONColour PortMask MUIONLY MonPorts PortName Reconnect Scrollback \
         UserName Password Path \
         "_YYYYMMDD_HHMMSS.log" "[Logging ON]" "status 0"
     ;;
@@ -401,7 +401,7 @@ man-ZAVDorlink)
         "Log Output" "Chat Terminal Mode" Reconnecting Monitor "Monitor TX" "Monitor Supervisor" \
         "Monitor Nodes" "Monitor UI Only" "Enable Colour" "Add Port" "Port n" \
         "~/.ZAVDorlink.ini" "[Session 1]" "$ICON_PATH" \
-        MTX MCOM MonNODES MONColour PortMask MUIONLY MonPorts Bells ChatMode CurrentHost Reconnect \
+        MTX MCOM MonNODES MONColour PortMask MUIONLY MonPorts Bells ChatMode CurrentHost Reconnect Scrollback \
         Position Scrollwin Host1 Port1 User1 Pass1 "status 0"
     ;;
 *) fail "unknown check $1" ;;
