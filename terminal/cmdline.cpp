@@ -42,7 +42,7 @@ bool read_host_number(const char* text, int& n) {
 }
 
 cmdline parse_cmdline(int argc, const char* const* argv) {
-    cmdline c{cmdline_action::run, -1, {}};
+    cmdline c{cmdline_action::run, -1, {}, nullptr};
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         if (is(a, "-h", "--help")) {
@@ -52,6 +52,12 @@ cmdline parse_cmdline(int argc, const char* const* argv) {
         if (is(a, "-V", "--version")) {
             c.action = cmdline_action::version;
             return c;
+        }
+        if (strcmp(a, "--view") == 0) {
+            // The last --view counts.
+            if (i + 1 >= argc) return fail(c, "option %s needs a file name%s", a);
+            c.view_file = argv[++i];
+            continue;
         }
         if (is(a, "-c", "--connect")) {
             // The last -c counts.
@@ -63,5 +69,8 @@ cmdline parse_cmdline(int argc, const char* const* argv) {
         }
         return fail(c, "unknown option: \"%s\"%s", a);
     }
+    // A log is viewed without any connection.
+    if (c.view_file && c.connect_index >= 0)
+        return fail(c, "options %s and --view exclude each other%s", "-c");
     return c;
 }

@@ -19,6 +19,7 @@ struct cmdline {
     cmdline_action action;
     int connect_index;                   // host to connect to at start, -1 = none
     char problem[CMDLINE_PROBLEM_BYTES]; // with action error: one line naming the problem
+    const char* view_file; // --view FILE: the session log to show (no connection), or nullptr
 };
 
 // Reads the arguments left to right; help, version and the first problem end the reading.

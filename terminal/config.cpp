@@ -23,6 +23,38 @@ char cfg_path[CFG_PATH_BYTES];
 
 namespace {
 
+// What load_config found worth telling the user, shown once the screen exists.
+char cfg_notice[2 * CFG_PATH_BYTES + 128];
+
+// Opens a file for reading only when it is a regular file (a link to one is
+// fine). A FIFO would block the program at start until someone writes to it,
+// a device could be anything and a directory reads as nothing: each is taken
+// as no file, and the notice says so. The type is looked at before the open,
+// and the open itself cannot block, so that a file swapped in between is
+// caught by the check on what was opened.
+FILE* open_regular(const char* path, const char* what) {
+    struct stat st;
+    if (stat(path, &st) != 0) return nullptr;
+    int fd = -1;
+    if (S_ISREG(st.st_mode)) fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        const size_t used = strlen(cfg_notice);
+        snprintf(cfg_notice + used, sizeof cfg_notice - used,
+                 "%s %s is not a regular file: not read.\n", what, path);
+        return nullptr;
+    }
+    if (fd < 0) return nullptr;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, "r");
+    if (!f) close(fd);
+    return f;
+}
+
 using std::string_view;
 
 constexpr int SECTION_BYTES = 64; // section names are cut to 63 characters
@@ -169,7 +201,7 @@ bool read_legacy_line(host_entry& h, const char* line) {
 void read_legacy_hosts() {
     char path[CFG_PATH_BYTES];
     if (!home_path(path, sizeof path, ".dorlinkrc")) return;
-    FILE* f = fopen(path, "r");
+    FILE* f = open_regular(path, "Host list");
     if (!f) return;
     num_hosts = 0;
     char line[1024];
@@ -362,8 +394,9 @@ const char* choose_home(const char* home_env, const char* passwd_dir) {
 }
 
 void load_config() {
+    cfg_notice[0] = '\0';
     if (!form_cfg_path()) return;
-    FILE* f = fopen(cfg_path, "r");
+    FILE* f = open_regular(cfg_path, "Settings file");
     if (!f) {
         read_legacy_hosts();
         return;
@@ -372,8 +405,13 @@ void load_config() {
     fclose(f);
 }
 
+const char* config_notice() {
+    return cfg_notice;
+}
+
 void config_reset() {
     cfg_path[0] = '\0';
+    cfg_notice[0] = '\0';
 }
 
 int format_config(char* buf, size_t size) {
@@ -425,6 +463,12 @@ config_save_result save_config() {
     char target[CFG_PATH_BYTES];
     if (!resolve_target(target, sizeof target)) {
         fail(r, cfg_path, ELOOP);
+        return r;
+    }
+    // A FIFO, a device or a directory in its place is never written over.
+    struct stat st;
+    if (stat(target, &st) == 0 && !S_ISREG(st.st_mode)) {
+        snprintf(r.reason, sizeof r.reason, "not a regular file (%.200s)", target);
         return r;
     }
     r.saved = replace_file(target, text, static_cast<size_t>(len), r);

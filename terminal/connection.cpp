@@ -18,6 +18,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
@@ -35,6 +37,19 @@ constexpr int CONNECT_LIMIT_S = 5;
 constexpr int64_t PORT_WAIT_US = 2'000'000;
 constexpr int TRACE_BYTES = 80; // both forms of the trace options command fit
 
+// A link that died without a word (a NAT that forgot it, a node that lost
+// power) is noticed: the first probe after a minute of silence, then one every
+// 10 seconds, and the connection ends after 6 unanswered ones.
+constexpr int KEEPALIVE_IDLE_S = 60;
+constexpr int KEEPALIVE_INTERVAL_S = 10;
+constexpr int KEEPALIVE_PROBES = 6;
+
+// The send queue: a ring of SEND_QUEUE_BYTES, filled at the back and sent
+// from the front.
+char send_q[SEND_QUEUE_BYTES];
+int send_q_head; // index of the oldest byte
+int send_q_len;  // bytes waiting
+
 // Microseconds on a clock that never steps, so that a change of the system
 // time cannot stretch or cut the port-list wait.
 int64_t now_us() {
@@ -49,20 +64,55 @@ bool readable_now(int fd) {
     return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
-// Writes all len bytes to the socket. The program installs no signal
-// handlers, so MSG_NOSIGNAL keeps a write to a closed connection from raising
-// SIGPIPE; a write cut short by a signal (curses' resize handler) goes on
-// with the rest, so that no byte of a line is lost. Returns the count
-// written, or -1 when the first write fails.
-int send_all(int fd, const char* data, int len) {
-    int done = 0;
-    while (done < len) {
-        ssize_t n = send(fd, data + done, static_cast<size_t>(len - done), MSG_NOSIGNAL);
+// Puts len bytes at the back of the queue; the caller has made sure they fit.
+void queue_put(const char* data, int len) {
+    int tail = (send_q_head + send_q_len) % SEND_QUEUE_BYTES;
+    const int first = len < SEND_QUEUE_BYTES - tail ? len : SEND_QUEUE_BYTES - tail;
+    memcpy(send_q + tail, data, static_cast<size_t>(first));
+    memcpy(send_q, data + first, static_cast<size_t>(len - first));
+    send_q_len += len;
+}
+
+// Sends from the front of the queue what the socket takes without waiting.
+// MSG_NOSIGNAL keeps a write to a closed connection from raising SIGPIPE; a
+// send cut short by a signal goes on. A connection that fails takes nothing
+// more: what waits is dropped (the main loop's next read reports the close).
+// Returns false on such a failure.
+bool flush_queue() {
+    while (send_q_len > 0 && sock >= 0) {
+        const int run = send_q_len < SEND_QUEUE_BYTES - send_q_head
+                            ? send_q_len
+                            : SEND_QUEUE_BYTES - send_q_head;
+        const ssize_t n =
+            send(sock, send_q + send_q_head, static_cast<size_t>(run), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return done > 0 ? done : -1;
-        done += static_cast<int>(n);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n <= 0) {
+            send_queue_reset();
+            return false;
+        }
+        send_q_head = (send_q_head + static_cast<int>(n)) % SEND_QUEUE_BYTES;
+        send_q_len -= static_cast<int>(n);
     }
-    return done;
+    if (send_q_len == 0) send_q_head = 0;
+    return true;
+}
+
+// Queues bytes that bypass the session log (the login line, the trace options
+// command) and sends what the socket takes; false when they do not fit.
+bool queue_unlogged(const char* data, int len) {
+    if (len <= 0 || !send_queue_fits(len)) return false;
+    queue_put(data, len);
+    flush_queue();
+    return true;
+}
+
+void set_keepalive(int fd) {
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &KEEPALIVE_IDLE_S, sizeof KEEPALIVE_IDLE_S);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &KEEPALIVE_INTERVAL_S, sizeof KEEPALIVE_INTERVAL_S);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &KEEPALIVE_PROBES, sizeof KEEPALIVE_PROBES);
 }
 
 // Waits up to the deadline (on now_us) for fd to become writable (for_write)
@@ -138,42 +188,101 @@ int format_trace_options(char* buf, size_t size, bool connect_form) {
     return n >= 0 && static_cast<size_t>(n) < size ? n : -1;
 }
 
-int tcp_connect(const char* host, const char* port) {
+const char* connect_cause(const connect_failure& why) {
+    switch (why.lookup_error) {
+    case 0: break;
+    case EAI_NONAME:
+    case EAI_SERVICE:
+#ifdef EAI_NODATA
+    case EAI_NODATA:
+#endif
+#ifdef EAI_ADDRFAMILY
+    case EAI_ADDRFAMILY:
+#endif
+        return "unknown host or service";
+    case EAI_SYSTEM: return why.sys_error ? strerror(why.sys_error) : "name lookup failed";
+    default: return gai_strerror(why.lookup_error);
+    }
+    if (why.timed_out) return "no answer within 5 s";
+    if (why.sys_error == ECONNREFUSED) return "connection refused";
+    return why.sys_error ? strerror(why.sys_error) : "unknown error";
+}
+
+int format_host_label(char* buf, size_t size, const host_entry& h) {
+    const int path_len = static_cast<int>(strnlen(h.path, sizeof h.path));
+    const int host_len = static_cast<int>(strnlen(h.host, sizeof h.host));
+    const int port_len = static_cast<int>(strnlen(h.port, sizeof h.port));
+    int n;
+    if (path_len > 0)
+        n = snprintf(buf, size, "%.*s", path_len, h.path);
+    else if (memchr(h.host, ':', static_cast<size_t>(host_len))) // an IPv6 address
+        n = snprintf(buf, size, "[%.*s]:%.*s", host_len, h.host, port_len, h.port);
+    else
+        n = snprintf(buf, size, "%.*s:%.*s", host_len, h.host, port_len, h.port);
+    if (n < 0 || size == 0) return 0;
+    return static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1);
+}
+
+int tcp_connect(const char* host, const char* port, connect_failure* why) {
+    connect_failure failure{};
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* res = nullptr;
-    if (getaddrinfo(host, port, &hints, &res) != 0 || !res) {
+    errno = 0;
+    const int lookup = getaddrinfo(host, port, &hints, &res);
+    if (lookup != 0 || !res) {
         if (res) freeaddrinfo(res);
+        failure.lookup_error = lookup != 0 ? lookup : EAI_NONAME;
+        failure.sys_error = errno;
+        if (why) *why = failure;
         return -1;
     }
     // Only the first address is tried.
     int fd = socket(res->ai_family, res->ai_socktype, res->ai_protocol);
     if (fd < 0) {
+        failure.sys_error = errno;
         freeaddrinfo(res);
+        if (why) *why = failure;
         return -1;
     }
     const int64_t deadline = now_us() + CONNECT_LIMIT_S * int64_t{1'000'000};
     bool ok = set_nonblocking(fd, true);
+    if (!ok) failure.sys_error = errno;
     if (ok) {
         // A connect that fails at once (a refusal the kernel knows straight
         // away) has already used up its error, and the socket would look
         // writable with no error pending: it must not count as connected.
         int r = connect(fd, res->ai_addr, res->ai_addrlen);
-        if (r != 0 && errno != EINPROGRESS && errno != EINTR) ok = false;
+        if (r != 0 && errno != EINPROGRESS && errno != EINTR) {
+            failure.sys_error = errno;
+            ok = false;
+        }
     }
     freeaddrinfo(res);
-    if (ok) ok = wait_fd(fd, true, deadline) > 0;
+    if (ok) {
+        const int r = wait_fd(fd, true, deadline);
+        if (r == 0) failure.timed_out = true;
+        if (r < 0) failure.sys_error = fd >= FD_SETSIZE ? EMFILE : errno;
+        ok = r > 0;
+    }
     if (ok) {
         int err = 0;
         socklen_t len = sizeof err;
-        ok = getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        failure.sys_error = err;
+        ok = err == 0;
     }
-    if (ok) ok = set_nonblocking(fd, false);
+    if (ok) {
+        ok = set_nonblocking(fd, false);
+        if (!ok) failure.sys_error = errno;
+    }
     if (!ok) {
         close(fd);
+        if (why) *why = failure;
         return -1;
     }
+    set_keepalive(fd);
     return fd;
 }
 
@@ -185,17 +294,21 @@ void do_connect(int index) {
     snprintf(line, sizeof line, "Connecting to %s:%s...\n", h.host, h.port);
     out_notice(line, pair_attr(PAIR_YELLOW));
 
-    sock = tcp_connect(h.host, h.port);
+    connect_failure why{};
+    sock = tcp_connect(h.host, h.port, &why);
     if (sock < 0) {
         sock = -1;
-        out_notice("Connection failed.\n", pair_attr(PAIR_RED));
+        snprintf(line, sizeof line, "Connection failed: %s.\n", connect_cause(why));
+        out_notice(line, pair_attr(PAIR_RED));
         return;
     }
     current_host = index;
     connected = 1;
     connect_time = time(nullptr);
     reconnect_on_connect();
-    snprintf(line, sizeof line, "Connected to %s\n", h.path);
+    char label[128];
+    format_host_label(label, sizeof label, h);
+    snprintf(line, sizeof line, "Connected to %s\n", label);
     out_notice(line, pair_attr(PAIR_GREEN, true));
 
     // The login line carries the password and goes straight to the socket,
@@ -203,7 +316,7 @@ void do_connect(int index) {
     if (h.username[0]) {
         char login[200];
         int n = format_login_line(login, sizeof login, h);
-        if (n > 0) (void)send_all(sock, login, n);
+        if (n > 0) (void)queue_unlogged(login, n); // the queue is empty: it fits
         snprintf(line, sizeof line, "[Auto-login: %s]\n", h.username);
         out_notice(line, pair_attr(PAIR_YELLOW));
     } else {
@@ -212,34 +325,51 @@ void do_connect(int index) {
 
     char trace[TRACE_BYTES];
     int n = format_trace_options(trace, sizeof trace, true);
-    if (n > 0) (void)send_all(sock, trace, n);
+    if (n > 0) (void)queue_unlogged(trace, n);
 
     port_list_wait();
     draw_status();
 }
 
 int tcp_send(const char* data, int len) {
-    if (len <= 0 || sock == -1) return -1;
-    log_write(data, static_cast<size_t>(len));
-    return send_all(sock, data, len);
+    return tcp_send_masked(data, len, data, len);
 }
 
 int tcp_send_masked(const char* data, int len, const char* logged, int logged_len) {
-    if (len <= 0 || sock == -1) return -1;
+    if (len <= 0 || sock == -1 || !send_queue_fits(len)) return -1;
     if (logged_len > 0) log_write(logged, static_cast<size_t>(logged_len));
-    return send_all(sock, data, len);
+    queue_put(data, len);
+    return flush_queue() ? len : -1;
+}
+
+bool send_queue_fits(int len) {
+    return len >= 0 && len <= SEND_QUEUE_BYTES - send_q_len;
+}
+
+int send_queue_length() {
+    return send_q_len;
+}
+
+void send_queue_flush() {
+    (void)flush_queue();
+}
+
+void send_queue_reset() {
+    send_q_head = 0;
+    send_q_len = 0;
 }
 
 void send_trace_options() {
     if (sock == -1) return;
     char trace[TRACE_BYTES];
     int n = format_trace_options(trace, sizeof trace, false);
-    if (n > 0) (void)send_all(sock, trace, n);
+    if (n > 0 && !queue_unlogged(trace, n)) out_notice(SEND_QUEUE_FULL, pair_attr(PAIR_RED));
 }
 
 void connection_reset() {
     if (sock >= 0) close(sock);
     sock = -1;
+    send_queue_reset();
     connected = 0;
     connect_time = 0;
 }
@@ -249,6 +379,7 @@ void tcp_disconnect() {
         close(sock);
         sock = -1;
     }
+    send_queue_reset(); // what the node never took goes with the connection
     connected = 0;
     connect_time = 0;
     demux_reset();

@@ -10,22 +10,56 @@ extern int sock;            // socket of the node connection, -1 = none
 extern int connected;       // 1 while a connection is up
 extern time_t connect_time; // wall-clock time of the last successful connect
 
-// Connects to host:port within 5 seconds; returns a blocking socket or -1.
-[[nodiscard]] int tcp_connect(const char* host, const char* port);
+// Why a connection attempt failed, shown as "Connection failed: CAUSE.".
+struct connect_failure {
+    int lookup_error; // getaddrinfo's result, 0 when the lookup worked
+    int sys_error;    // errno of the failing step, 0 when none
+    bool timed_out;   // no answer within the time limit
+};
+// The short cause for the user: "connection refused", "no answer within 5 s",
+// "unknown host or service", or the system's own text.
+[[nodiscard]] const char* connect_cause(const connect_failure& why);
+
+// Connects to host:port within 5 seconds; returns a blocking socket with
+// TCP keep-alive on, or -1 (with the reason in *why when given).
+[[nodiscard]] int tcp_connect(const char* host, const char* port, connect_failure* why = nullptr);
+// The host as the user sees it: its name, or HOST:PORT when it has none
+// ([ADDRESS]:PORT for an IPv6 address); returns the length.
+int format_host_label(char* buf, size_t size, const host_entry& h);
 // Connects to hosts[index], logs in, switches the monitor feed on and waits for the port list.
 void do_connect(int index);
-// Sends len bytes (copied to the session log first), all of them unless the
-// connection fails; returns the count sent, or -1 when nothing could be sent.
+// Everything for the node goes through one send queue, in order, and the
+// socket takes from it without ever blocking the program: a node that stops
+// reading cannot freeze the keyboard, the menu or Quit. The queue is a fixed
+// buffer; a line is queued whole or refused whole.
+inline constexpr int SEND_QUEUE_BYTES = 1 << 20;
+inline constexpr char SEND_QUEUE_FULL[] = "Send queue full: line not sent.\n";
+
+// Queues len bytes (copied to the session log first) and sends what the
+// socket takes at once; returns len, or -1 when there is no socket, nothing
+// to send, the bytes do not fit the queue (nothing queued or logged), or the
+// connection has failed.
 int tcp_send(const char* data, int len);
 // Sends len bytes as tcp_send does, but writes logged (logged_len bytes) to
 // the session log in their place: a password goes to the node, asterisks to the log.
 int tcp_send_masked(const char* data, int len, const char* logged, int logged_len);
-// Sends the running form of the trace options command when a socket is open.
+// Whether len more bytes fit the send queue now.
+[[nodiscard]] bool send_queue_fits(int len);
+// Bytes waiting in the send queue.
+[[nodiscard]] int send_queue_length();
+// Sends from the queue what the socket takes without waiting; the main loop
+// calls it whenever the socket is writable and bytes wait.
+void send_queue_flush();
+// Empties the send queue (a connection's end; tests).
+void send_queue_reset();
+// Sends the running form of the trace options command when a socket is open;
+// says "Send queue full: line not sent." when it does not fit.
 void send_trace_options();
 // Closes the connection and resets every per-connection state.
 void tcp_disconnect();
-// Closes an open socket and puts the connection variables back to their
-// values at program start; draws nothing and leaves the other modules alone.
+// Closes an open socket, empties the send queue and puts the connection
+// variables back to their values at program start; draws nothing and leaves
+// the other modules alone.
 void connection_reset();
 
 // The login line "user CR password CR ZAVDorlink CR"; returns its length.

@@ -4,6 +4,7 @@
 #include "colours.h"
 #include "config.h"
 #include "connection.h"
+#include "log_view.h"
 #include "main_loop.h"
 #include "panes.h"
 #include "ports.h"
@@ -63,23 +64,38 @@ int main(int argc, char** argv) {
     load_config();
     // The panes' storage is made once, for the lines the settings ask for.
     const bool sized = panes_size(scrollback_lines);
+    if (cl.view_file) {
+        // The whole log goes into the panes before the screen is touched, so
+        // that a file that cannot be read ends the program with one line.
+        char why[512];
+        if (!view_log(cl.view_file, why, sizeof why)) {
+            fprintf(stderr, "dorlink: %s\n", why);
+            return 1;
+        }
+    }
     setlocale(LC_ALL, "");
     end_signals_install();
     start_screen();
-    greet();
-    if (!sized) {
-        char line[96];
-        snprintf(line, sizeof line, "Scrollback of %d lines: not enough memory, 500 kept.\n",
-                 scrollback_lines);
-        out_notice(line, pair_attr(PAIR_RED));
-    }
-    if (cl.connect_index >= num_hosts) {
-        char line[96];
-        snprintf(line, sizeof line, "No host %d: %d host(s) configured.\n", cl.connect_index,
-                 num_hosts < 0 ? 0 : num_hosts);
-        out_notice(line, pair_attr(PAIR_RED));
-    } else if (cl.connect_index >= 0) {
-        do_connect(cl.connect_index);
+    if (viewing()) {
+        scrl_redraw_out();
+        if (mon_visible) scrl_redraw_mon();
+    } else {
+        greet();
+        out_notice(config_notice(), pair_attr(PAIR_RED));
+        if (!sized) {
+            char line[96];
+            snprintf(line, sizeof line, "Scrollback of %d lines: not enough memory, 500 kept.\n",
+                     scrollback_lines);
+            out_notice(line, pair_attr(PAIR_RED));
+        }
+        if (cl.connect_index >= num_hosts) {
+            char line[96];
+            snprintf(line, sizeof line, "No host %d: %d host(s) configured.\n", cl.connect_index,
+                     num_hosts < 0 ? 0 : num_hosts);
+            out_notice(line, pair_attr(PAIR_RED));
+        } else if (cl.connect_index >= 0) {
+            do_connect(cl.connect_index);
+        }
     }
     interactive_loop();
 }

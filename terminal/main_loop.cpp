@@ -12,6 +12,7 @@
 #include "program_end.h"
 #include "reconnect.h"
 #include "screen.h"
+#include "search_mode.h"
 
 #include <cerrno>
 #include <csignal>
@@ -26,6 +27,7 @@
 
 namespace {
 
+constexpr int64_t KEY_BATCH_US = 20000;
 constexpr char SERVER_CLOSED[] = "\n*** Server closed connection ***\n";
 constexpr char NOT_CONNECTED[] = "Not connected -- Ctrl+A to open menu.\n";
 
@@ -47,7 +49,11 @@ void enter_line() {
         input_end_secret_line(); // also terminates input_buf
     else
         hist_store_line(); // also terminates input_buf
-    if (connected) {
+    if (connected && !send_queue_fits(input_len + 1)) {
+        // A node that takes nothing more: the line stays in the history
+        // (unless it is a password).
+        out_notice(SEND_QUEUE_FULL, pair_attr(PAIR_RED));
+    } else if (connected) {
         char masked[INPUT_BYTES];
         const int32_t masked_len =
             secret ? mask_text(input_buf, input_len, masked, sizeof masked - 1) : 0;
@@ -153,7 +159,15 @@ int32_t scroll_page_forward(int32_t scroll, int32_t page) {
     return s > 0 ? s : 0;
 }
 
+// Looks at the node's newest text only when the output pane has changed since
+// the last look: a paste of megabytes would otherwise scan the newest line
+// once for every key.
 void watch_password_prompt() {
+    static uint32_t seen = 0;
+    static bool looked = false;
+    if (looked && seen == out_changes) return;
+    looked = true;
+    seen = out_changes;
     input_watch_prompt(
         newest_pane_text(std::string_view(out_part, static_cast<size_t>(out_part_len)), out_sbuf,
                          out_sbuf_head, out_sbuf_count));
@@ -162,6 +176,7 @@ void watch_password_prompt() {
 void handle_key(int key) {
     // What the node sent last decides whether the line now typed is a password.
     watch_password_prompt();
+    if (search_take_key(key)) return;
     switch (key) {
     case KEY_CTRL_A:
     case KEY_F(10): open_menu(); return; // F10 for terminals whose multiplexer takes Ctrl+A
@@ -184,18 +199,35 @@ void handle_key(int key) {
     if ((key >= 32 && key <= 126) || (key >= 128 && key <= 255)) input_add_byte(key);
 }
 
-int take_keys() {
-    for (int taken = 0;; taken++) {
+bool take_keys(int* taken) {
+    // A paste of megabytes arrives as one long run of keys: the input area
+    // is drawn once for the keys taken together, and after KEY_BATCH_US the
+    // main loop gets its turn (the send queue, the node, the status clock)
+    // before the rest is taken.
+    const int64_t start = now_us();
+    bool stale = false;
+    bool more = false;
+    int count = 0;
+    for (;;) {
         // Without an input window (a terminal too small for the layout) the
         // keys are read from the whole screen, which is set up the same way.
         const int key = wgetch(input_win ? input_win : stdscr);
-        if (key == ERR) return taken;
+        if (key == ERR) break;
+        count++;
+        if (key == KEY_CTRL_A && stale) draw_input(); // the menu opens over what was typed
         handle_key(key);
         if (!is_scroll_key(key))
-            draw_input();
-        else if (input_win)
+            stale = true;
+        else if (input_win && !stale)
             wrefresh(input_win);
+        if (now_us() - start >= KEY_BATCH_US) {
+            more = true;
+            break;
+        }
     }
+    if (stale) draw_input();
+    if (taken) *taken = count;
+    return more;
 }
 
 void rebuild_screen() {
@@ -223,6 +255,7 @@ void interactive_loop() {
     // Cycles in a row in which the keyboard was ready but gave no key: it is
     // at its end (end of file, or the terminal hung up).
     int no_key_but_ready = 0;
+    bool keys_left = false;
     for (;;) {
         reconnect_run();
         draw_status();
@@ -233,18 +266,24 @@ void interactive_loop() {
         }
 
         fd_set readable;
+        fd_set writable;
         FD_ZERO(&readable);
+        FD_ZERO(&writable);
         FD_SET(STDIN_FILENO, &readable);
         int max_fd = STDIN_FILENO;
         const bool net = connected && sock >= 0 && sock < FD_SETSIZE;
+        // The socket is waited on for writing only while bytes wait to be sent.
+        const bool sending = net && send_queue_length() > 0;
         if (net) {
             FD_SET(sock, &readable);
+            if (sending) FD_SET(sock, &writable);
             if (sock > max_fd) max_fd = sock;
         }
-        const timespec timeout{1, 0};
+        // Keys left over from a long paste may already be inside curses: no waiting then.
+        const timespec timeout{keys_left ? 0 : 1, 0};
         sigprocmask(SIG_BLOCK, &end_signals, &wait_mask);
         end_if_asked();
-        const int ready = pselect(max_fd + 1, &readable, nullptr, nullptr, &timeout, &wait_mask);
+        const int ready = pselect(max_fd + 1, &readable, &writable, nullptr, &timeout, &wait_mask);
         sigprocmask(SIG_SETMASK, &wait_mask, nullptr);
         end_if_asked();
 
@@ -253,12 +292,19 @@ void interactive_loop() {
         // keystroke. A resize that came just before the wait is taken when the
         // wait times out.
         if (ready <= 0) {
-            take_keys();
+            keys_left = take_keys();
             continue;
         }
-        if (net && FD_ISSET(sock, &readable)) read_socket();
+        if (sending && FD_ISSET(sock, &writable)) send_queue_flush();
+        if (net && sock >= 0 && FD_ISSET(sock, &readable)) read_socket();
+        // Keys are asked for after every wait, not only when the keyboard is
+        // readable: a resize that came while the node's text was being taken
+        // is known to curses only, and a steady stream from the node would
+        // keep the wait from ever timing out.
+        int taken = 0;
+        keys_left = take_keys(&taken);
         if (!FD_ISSET(STDIN_FILENO, &readable)) continue;
-        if (take_keys() > 0 || !keyboard_at_end(STDIN_FILENO))
+        if (taken > 0 || !keyboard_at_end(STDIN_FILENO))
             no_key_but_ready = 0;
         else if (++no_key_but_ready >= 2)
             end_program(end_reason(0));

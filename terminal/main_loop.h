@@ -12,9 +12,10 @@ void watch_password_prompt();
 // Handles one key of normal mode (a curses key code).
 void handle_key(int key);
 
-// Reads and handles every key that is pending, redrawing the input area after
-// each; returns how many there were.
-int take_keys();
+// Reads and handles the keys that are pending and redraws the input area.
+// Returns true when it stopped early, in a long run of keys, with more
+// pending; the count of keys taken goes to *taken when given.
+bool take_keys(int* taken = nullptr);
 
 // Rebuilds the screen for the terminal's current size.
 void rebuild_screen();

@@ -6,10 +6,12 @@
 #include "connection.h"
 #include "dialog.h"
 #include "host_editor.h"
+#include "log_view.h"
 #include "monitor_dialogs.h"
 #include "panes.h"
 #include "reconnect.h"
 #include "screen.h"
+#include "search_mode.h"
 #include "session_log.h"
 
 #include <algorithm>
@@ -34,12 +36,13 @@ constexpr text_at MENU_TEXT[] = {
     {4, 4, "O - Config / Host Editor"},
     {5, 4, "M - Monitor Options"},
     {6, 4, "L - Toggle Log"},
-    {7, 4, "H - Help"},
-    {8, 4, "Q - Quit"},
+    {7, 4, "S - Search"},
+    {8, 4, "H - Help"},
+    {9, 4, "Q - Quit"},
     {11, 4, "Esc = close"},
 };
 
-constexpr int HELP_ROWS = 19;
+constexpr int HELP_ROWS = 21;
 constexpr int HELP_COLS = 52;
 constexpr text_at HELP_TEXT[] = {
     {2, 3, "Ctrl+A           Open menu"},
@@ -48,15 +51,19 @@ constexpr text_at HELP_TEXT[] = {
     {5, 3, "Ctrl+A  O        Config / host editor"},
     {6, 3, "Ctrl+A  M        Monitor options"},
     {7, 3, "Ctrl+A  L        Toggle log"},
-    {8, 3, "Ctrl+A  H        This help"},
-    {9, 3, "Ctrl+A  Q        Quit"},
-    {11, 3, "Enter            Send line to server"},
-    {12, 3, "Up / Down        Input history"},
-    {13, 3, "PgUp / PgDn      Scroll output window"},
-    {14, 3, "Home / End       Scroll monitor window"},
-    {15, 3, "Backspace        Delete char"},
-    {17, 3, "Press any key to close"},
+    {8, 3, "Ctrl+A  S        Search (Tab: monitor)"},
+    {9, 3, "Ctrl+A  H        This help"},
+    {10, 3, "Ctrl+A  Q        Quit"},
+    {12, 3, "Enter            Send line to server"},
+    {13, 3, "Up / Down        Input history"},
+    {14, 3, "PgUp / PgDn      Scroll output window"},
+    {15, 3, "Home / End       Scroll monitor window"},
+    {16, 3, "Backspace        Delete char"},
+    {17, 3, "n / N            Older / newer match"},
+    {19, 3, "Press any key to close"},
 };
+
+constexpr char VIEWING_REFUSAL[] = "Not while viewing a log: no connection, nothing written.\n";
 
 constexpr char PICKER_TITLE[] = " Select Host ";
 constexpr int PICKER_LINE_BYTES = 256; // "3 - " + 49 + " (" + 99 + ":" + 9 + ")" fits
@@ -103,6 +110,8 @@ menu_command menu_command_for_key(int key) {
     case 'm': return menu_command::monitor;
     case 'L':
     case 'l': return menu_command::toggle_log;
+    case 'S':
+    case 's': return menu_command::search;
     case 'H':
     case 'h': return menu_command::help;
     case 'Q':
@@ -208,6 +217,12 @@ void menu_quit() {
 }
 
 void run_menu_command(menu_command command) {
+    // A viewed log has no connection, and nothing may be written: no log, no settings.
+    if (viewing() && (command == menu_command::connect || command == menu_command::toggle_log ||
+                      command == menu_command::host_editor)) {
+        out_notice(VIEWING_REFUSAL, pair_attr(PAIR_YELLOW));
+        return;
+    }
     switch (command) {
     case menu_command::none: break;
     case menu_command::connect: menu_connect(); break;
@@ -215,6 +230,7 @@ void run_menu_command(menu_command command) {
     case menu_command::host_editor: host_editor(); break;
     case menu_command::monitor: monitor_options(); break;
     case menu_command::toggle_log: toggle_log(); break;
+    case menu_command::search: search_open_prompt(); break;
     case menu_command::help: show_help(); break;
     case menu_command::quit: menu_quit();
     }

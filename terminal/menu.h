@@ -8,7 +8,17 @@
 void open_menu();
 
 // The commands of the Ctrl+A menu.
-enum class menu_command { none, connect, disconnect, host_editor, monitor, toggle_log, help, quit };
+enum class menu_command {
+    none,
+    connect,
+    disconnect,
+    host_editor,
+    monitor,
+    toggle_log,
+    search,
+    help,
+    quit
+};
 
 // The command that a key chooses in the menu (letters in either case); none for every other key.
 [[nodiscard]] menu_command menu_command_for_key(int key);

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -32,12 +34,41 @@ constexpr int SHOW_PANE_LINE = 5;
 constexpr int RECONNECT_LINE = 6;
 constexpr int DEFAULT_PORTS = 8;
 constexpr char PORT_HINT[] = "(connect to auto-detect ports)";
+constexpr int PORT_NAME_COLS = 32; // a name is shown padded to this width
 
 bool is_toggle(int key) {
     return key == ' ' || key == KEY_LF || key == KEY_CR || key == KEY_ENTER;
 }
 bool is_close(int key) {
     return key == KEY_ESC || key == 'q' || key == 'Q';
+}
+
+// Draws a port name at row, col, padded with blanks to PORT_NAME_COLS columns
+// and cut before the window's right frame. The name comes from the node: its
+// characters are shown as port_name_chars gives them, and one that this
+// terminal cannot show (or a combining mark with nothing to combine with) as '?'.
+void draw_port_name(WINDOW* win, int row, int col, const char* name, attr_t attr) {
+    if (!win || row < 0 || row >= getmaxy(win)) return;
+    const int room = std::min(PORT_NAME_COLS, getmaxx(win) - 1 - col);
+    if (room <= 0 || wmove(win, row, col) == ERR) return;
+    char32_t chars[PORT_NAME_BYTES];
+    const int count = port_name_chars(name, chars, PORT_NAME_BYTES);
+    wattr_on(win, attr, nullptr);
+    int used = 0;
+    for (int i = 0; i < count; i++) {
+        wchar_t wc = static_cast<wchar_t>(chars[i]);
+        int w = wcwidth(wc);
+        if (w < 0 || (w == 0 && used == 0)) {
+            wc = L'?';
+            w = 1;
+        }
+        if (used + w > room) break;
+        const wchar_t one[2] = {wc, L'\0'};
+        waddnwstr(win, one, 1);
+        used += w;
+    }
+    for (; used < room; used++) waddch(win, ' ');
+    wattr_off(win, attr, nullptr);
 }
 
 // The row of the first entry: the default list stands below the hint.
@@ -190,8 +221,11 @@ void draw_port_selection(WINDOW* win, const port_list& list, int selected) {
     for (int k = first; k < list.count && k - first < room; k++) {
         const int n = list.port[k];
         const bool on = static_cast<uint32_t>(port_mask) & (1u << (n - 1));
-        snprintf(text, sizeof text, "[%c] %2d  %-32s", on ? 'X' : ' ', n, port_names[n - 1]);
-        put_text(win, top + k - first, 3, text, k == selected ? A_REVERSE : A_NORMAL);
+        const attr_t attr = k == selected ? A_REVERSE : A_NORMAL;
+        snprintf(text, sizeof text, "[%c] %2d  ", on ? 'X' : ' ', n);
+        put_text(win, top + k - first, 3, text, attr);
+        draw_port_name(win, top + k - first, 3 + static_cast<int>(strlen(text)), port_names[n - 1],
+                       attr);
     }
     put_text(win, rows - 3, 3, "Up/Down=move  Space=toggle");
     put_text(win, rows - 2, 3, "Tab=Monitor Opts  Esc/Q=close");

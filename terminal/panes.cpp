@@ -35,6 +35,7 @@ sbuf_line* out_sbuf = out_ring_500;
 int32_t out_sbuf_head;
 int32_t out_sbuf_count;
 int32_t out_scroll;
+uint32_t out_changes = 0;
 
 char mon_part[LINE_BYTES];
 int32_t mon_part_len;
@@ -46,6 +47,12 @@ int32_t mon_sbuf_count;
 int32_t mon_scroll;
 
 namespace {
+
+// Lines ever completed in each pane, for the serial numbers of its lines.
+int64_t out_completed;
+int64_t mon_completed;
+pane_mark out_mark = NO_PANE_MARK;
+pane_mark mon_mark = NO_PANE_MARK;
 
 // The bytes of a pane's stored lines, one after another; a line that does
 // not fit before the end starts again at the beginning. `pos` is where the
@@ -100,26 +107,27 @@ struct pane {
     int32_t& scroll;
     utf8_pending& pend;
     bool& part_full;
+    int64_t& completed;
+    const pane_mark& mark;
     text_store& store;
 };
 
 pane out_pane() {
-    return {out_part,   out_part_len, out_part_cur,  out_part_base,
-            out_sbuf,   out_sbuf_head, out_sbuf_count, out_scroll,
-            out_pend,   out_part_full, out_store};
+    return {out_part,      out_part_len,   out_part_cur, out_part_base, out_sbuf,
+            out_sbuf_head, out_sbuf_count, out_scroll,   out_pend,      out_part_full,
+            out_completed, out_mark,       out_store};
 }
 
 pane mon_pane() {
-    return {mon_part,   mon_part_len, mon_part_cur,  mon_part_base,
-            mon_sbuf,   mon_sbuf_head, mon_sbuf_count, mon_scroll,
-            mon_pend,   mon_part_full, mon_store};
+    return {mon_part,      mon_part_len,   mon_part_cur, mon_part_base, mon_sbuf,
+            mon_sbuf_head, mon_sbuf_count, mon_scroll,   mon_pend,      mon_part_full,
+            mon_completed, mon_mark,       mon_store};
 }
 
 // Index in the ring of stored line i, 0 being the oldest.
 int32_t ring_index(int32_t head, int32_t count, int32_t i) {
     return (head - count + pane_lines + i) % pane_lines;
 }
-
 
 // Whether a stored line's text lies in the bytes [at, at + len) of its store
 // (an empty line counts where it starts).
@@ -240,6 +248,7 @@ void end_line(pane& p) {
     slot.attr = p.part_base;
     p.sbuf_head = head + 1 == lines ? 0 : head + 1;
     p.sbuf_count = count + 1;
+    p.completed++;
     p.part_len = 0;
     p.part_base = p.part_cur;
 }
@@ -392,10 +401,37 @@ void append(pane p, WINDOW* win, held_text& held, const char* text, int32_t leng
     doupdate();
 }
 
-// Draws one stored line from its start attribute, as live drawing drew it.
-void draw_line(WINDOW* win, const char* text, int32_t len, attr_t start) {
+// The bytes of a line that are drawn in reverse video: [start, end).
+struct marked_bytes {
+    int32_t start;
+    int32_t end;
+};
+constexpr marked_bytes NOTHING_MARKED{-1, -1};
+
+marked_bytes marked_in(const pane& p, int64_t serial) {
+    if (p.mark.serial < 0 || p.mark.serial != serial) return NOTHING_MARKED;
+    return {p.mark.start, p.mark.end};
+}
+
+// Draws one stored line from its start attribute, as live drawing drew it;
+// the marked bytes (whole characters) in reverse video.
+void draw_line(WINDOW* win, const char* text, int32_t len, attr_t start,
+               marked_bytes mark = NOTHING_MARKED) {
     const auto* s = reinterpret_cast<const unsigned char*>(text);
-    draw_live(win, s, s + len, start, utf8_pending{});
+    if (mark.start < 0 || mark.start >= len || mark.end <= mark.start) {
+        draw_live(win, s, s + len, start, utf8_pending{});
+        return;
+    }
+    const int32_t end = std::min(mark.end, len);
+    draw_sink k{win, start};
+    utf8_pending pend{};
+    wattr_on(win, start, nullptr);
+    walk_text(pend, s, s + mark.start, k);
+    wattr_on(win, A_REVERSE, nullptr);
+    walk_text(pend, s + mark.start, s + end, k);
+    wattr_off(win, A_REVERSE, nullptr);
+    walk_text(pend, s + end, s + len, k);
+    wattr_off(win, k.cur, nullptr);
 }
 
 // Draws the lines of the ring that end `scroll` lines before the newest. A
@@ -405,21 +441,21 @@ void draw_line(WINDOW* win, const char* text, int32_t len, attr_t start) {
 // Lines are chosen by count; when some of them wrap and they need more rows
 // than the window has, the window scrolls, so that the view still ends with
 // its newest line instead of writing the rest over the bottom row.
-void draw_ring(WINDOW* win, const sbuf_line* ring, int32_t count, int32_t head, int32_t scroll,
-               const char* part, int32_t part_len, attr_t part_base) {
-    const bool live = scroll == 0 && part;
+void draw_ring(WINDOW* win, const pane& p) {
+    const bool live = p.scroll == 0;
     scrollok(win, TRUE);
     const int32_t rows = getmaxy(win);
-    const redraw_range r = scrl_line_range(count, rows, scroll);
+    const redraw_range r = scrl_line_range(p.sbuf_count, rows, p.scroll);
+    const int64_t first_serial = p.completed - p.sbuf_count;
     int32_t drawn = 0;
     for (int32_t i = r.first; i <= r.last; i++) {
-        const sbuf_line& line = ring[ring_index(head, count, i)];
-        draw_line(win, line.text, line.len, line.attr);
+        const sbuf_line& line = p.sbuf[ring_index(p.sbuf_head, p.sbuf_count, i)];
+        draw_line(win, line.text, line.len, line.attr, marked_in(p, first_serial + i));
         if (i < r.last || live) waddch(win, '\n');
         drawn++;
     }
     if (live)
-        draw_line(win, part, part_len, part_base);
+        draw_line(win, p.part, p.part_len, p.part_base, marked_in(p, p.completed));
     else if (drawn < rows)
         wmove(win, drawn, 0);
     wrefresh(win);
@@ -434,7 +470,7 @@ void redraw(WINDOW* win, const pane& p) {
         wrefresh(win);
         return;
     }
-    draw_ring(win, p.sbuf, p.sbuf_count, p.sbuf_head, p.scroll, p.part, p.part_len, p.part_base);
+    draw_ring(win, p);
 }
 
 // Draws what a pane held back; returns whether it drew anything.
@@ -470,6 +506,7 @@ attr_t colour_code_attr(unsigned char b) {
 
 void append_out(const char* text, int32_t length, attr_t attribute) {
     if (length < 1) return;
+    out_changes++;
     append(out_pane(), out_win, out_held, text, length, attribute);
 }
 
@@ -542,6 +579,7 @@ void use_storage(sbuf_line* out_ring, sbuf_line* mon_ring, int32_t lines, char* 
     sized_storage = sized;
     out_sbuf_head = out_sbuf_count = out_scroll = 0;
     mon_sbuf_head = mon_sbuf_count = mon_scroll = 0;
+    out_changes++;
 }
 
 void use_storage_500() {
@@ -597,4 +635,39 @@ void panes_reset() {
     out_held.overflow = mon_held.overflow = false;
     out_pend = mon_pend = utf8_pending{};
     out_part_full = mon_part_full = false;
+    out_completed = mon_completed = 0;
+    out_mark = mon_mark = NO_PANE_MARK;
+}
+
+namespace {
+
+pane pane_of(pane_id id) {
+    return id == pane_id::output ? out_pane() : mon_pane();
+}
+
+} // namespace
+
+int32_t pane_line_count(pane_id id) {
+    return pane_of(id).sbuf_count;
+}
+
+pane_text pane_line_at(pane_id id, int32_t i) {
+    const pane p = pane_of(id);
+    if (i < 0 || i >= p.sbuf_count) return {"", 0, 0};
+    const sbuf_line& line = p.sbuf[ring_index(p.sbuf_head, p.sbuf_count, i)];
+    return {line.text, line.len, line.attr};
+}
+
+pane_text pane_partial_line(pane_id id) {
+    const pane p = pane_of(id);
+    return {p.part, p.part_len, p.part_base};
+}
+
+int64_t pane_first_serial(pane_id id) {
+    const pane p = pane_of(id);
+    return p.completed - p.sbuf_count;
+}
+
+void pane_set_mark(pane_id id, pane_mark mark) {
+    (id == pane_id::output ? out_mark : mon_mark) = mark;
 }

@@ -52,6 +52,9 @@ extern sbuf_line* out_sbuf; // pane_lines entries
 extern int32_t out_sbuf_head;
 extern int32_t out_sbuf_count;
 extern int32_t out_scroll;
+// Counts the changes to the output pane's text, so that a reader can tell
+// cheaply whether it has to look at the text again.
+extern uint32_t out_changes;
 
 extern char mon_part[LINE_BYTES];
 extern int32_t mon_part_len;
@@ -97,6 +100,33 @@ inline constexpr int PANE_HOLD_US = 20000;
 // it must not reach the terminal or the terminal cannot show it.
 void put_shown_char(WINDOW* win, char32_t c);
 
-// Empties both panes (rings, partial lines, offsets) and gives them the 500
-// lines of program start again.
+// Empties both panes (rings, partial lines, offsets, marks) and gives them the
+// 500 lines of program start again.
 void panes_reset();
+
+// Reading a pane's lines without knowing how they are stored. Lines are
+// numbered from 0, the oldest kept, to pane_line_count() - 1, the newest
+// complete one; the partial line is read on its own. Each line has a serial
+// number that never changes: pane_first_serial() for line 0, counting up, and
+// the partial line has the serial that it gets when it is complete.
+enum class pane_id { output, monitor };
+struct pane_text {
+    const char* text; // printable bytes and colour codes as received
+    int32_t len;
+    attr_t attr; // attribute in force where the line began
+};
+[[nodiscard]] int32_t pane_line_count(pane_id id);
+[[nodiscard]] pane_text pane_line_at(pane_id id, int32_t i);
+[[nodiscard]] pane_text pane_partial_line(pane_id id);
+[[nodiscard]] int64_t pane_first_serial(pane_id id);
+
+// A stretch of one line drawn in reverse video (a search match): bytes
+// [start, end) of the line with that serial number; serial -1 marks nothing.
+// Takes effect at the pane's next redraw.
+struct pane_mark {
+    int64_t serial;
+    int32_t start;
+    int32_t end;
+};
+inline constexpr pane_mark NO_PANE_MARK{-1, 0, 0};
+void pane_set_mark(pane_id id, pane_mark mark);

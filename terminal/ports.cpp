@@ -3,6 +3,7 @@
 #include "ports.h"
 
 #include "byte_scan.h"
+#include "unsafe_chars.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,11 +36,25 @@ int64_t read_digits(const unsigned char** p, const unsigned char* end) {
     return n;
 }
 
+// Where a name of len bytes is cut to fit max bytes: never inside a UTF-8
+// character, which would leave its first bytes to show as other characters.
+size_t cut_name(const unsigned char* name, size_t len, size_t max) {
+    if (len <= max) return len;
+    size_t end = 0;
+    while (end < max) {
+        const int k = utf8_sequence_length(name + end, len - end);
+        const size_t step = k > 0 ? static_cast<size_t>(k) : 1;
+        if (end + step > max) break;
+        end += step;
+    }
+    return end;
+}
+
 // Names port n (1 to 32) and marks it seen; the name is cut to 31 bytes.
 void name_port(int64_t n, const unsigned char* name, size_t len) {
     if (n < 1 || n > NUM_PORTS) return;
     int port = static_cast<int>(n);
-    if (len > PORT_NAME_BYTES - 1) len = PORT_NAME_BYTES - 1;
+    len = cut_name(name, len, PORT_NAME_BYTES - 1);
     memcpy(port_names[port - 1], name, len);
     port_names[port - 1][len] = '\0';
     port_mark_seen(port);
@@ -102,6 +117,52 @@ void take_session_line() {
 }
 
 } // namespace
+
+int utf8_sequence_length(const unsigned char* s, size_t n) {
+    if (n == 0) return 0;
+    const unsigned char c = s[0];
+    if (c < 0x80) return 1;
+    int len;
+    unsigned char lo = 0x80, hi = 0xBF; // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0; // no overlong forms
+        if (c == 0xED) hi = 0x9F; // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F; // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (n < static_cast<size_t>(len) || s[1] < lo || s[1] > hi) return 0;
+    for (int i = 2; i < len; i++)
+        if ((s[i] & 0xC0) != 0x80) return 0;
+    return len;
+}
+
+int port_name_chars(const char* name, char32_t* out, int max) {
+    const auto* s = reinterpret_cast<const unsigned char*>(name);
+    const size_t len = strnlen(name, PORT_NAME_BYTES - 1);
+    int count = 0;
+    for (size_t i = 0; i < len && count < max;) {
+        const int k = utf8_sequence_length(s + i, len - i);
+        char32_t c;
+        if (k <= 1) {
+            c = s[i]; // ASCII, or a byte that is no UTF-8: its Latin-1 character
+            i++;
+        } else {
+            c = s[i] & (0x7F >> k);
+            for (int j = 1; j < k; j++) c = (c << 6) | (s[i + j] & 0x3F);
+            i += static_cast<size_t>(k);
+        }
+        if (c < 0x20 || c == 0x7F || shows_as_placeholder(c)) c = U'?';
+        out[count++] = c;
+    }
+    return count;
+}
 
 void ports_set_default_names() {
     for (int n = 1; n <= NUM_PORTS; n++) snprintf(port_names[n - 1], PORT_NAME_BYTES, "Port %d", n);

@@ -1,6 +1,7 @@
 // The table of the node's 32 radio ports and its discovery from the received stream.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int NUM_PORTS = 32;
@@ -12,6 +13,16 @@ extern int32_t ports_loaded;
 extern int32_t ports_parse_mode; // 0 watching for a PORTS listing, 1 inside one
 extern char ports_line_buf[256];
 extern int32_t ports_line_len;
+
+// The characters that show a port name (NUL-terminated bytes from the node
+// or the settings file): valid UTF-8 as its characters, every other byte of
+// 128 to 255 as the Latin-1 character of its value, and a control character
+// (below 0x20, 0x7F, C1) or a bidirectional or format control as one '?'.
+// Stores at most max characters in out; returns their count.
+int port_name_chars(const char* name, char32_t* out, int max);
+// The length of the valid UTF-8 sequence that starts at s (n bytes there), or
+// 0 when the bytes there are no valid UTF-8 character.
+[[nodiscard]] int utf8_sequence_length(const unsigned char* s, size_t n);
 
 // Gives every port its default name "Port %d".
 void ports_set_default_names();

@@ -37,11 +37,10 @@ void say_waiting() {
 
 // The host as the user knows it: its name, or HOST:PORT when it has none.
 void say_trying(const host_entry& h, int32_t tries) {
-    char line[256];
-    if (h.path[0])
-        snprintf(line, sizeof line, "Reconnecting to %s (try %d)\n", h.path, tries);
-    else
-        snprintf(line, sizeof line, "Reconnecting to %s:%s (try %d)\n", h.host, h.port, tries);
+    char label[128];
+    format_host_label(label, sizeof label, h);
+    char line[192];
+    snprintf(line, sizeof line, "Reconnecting to %s (try %d)\n", label, tries);
     notice(line);
 }
 

@@ -5,8 +5,10 @@
 #include "client.h"
 #include "connection.h"
 #include "input.h"
+#include "log_view.h"
 #include "panes.h"
 #include "reconnect.h"
+#include "search_mode.h"
 #include "session_log.h"
 
 #include <cstdio>
@@ -183,16 +185,25 @@ int format_status(char* buf, size_t size, time_t now, const char* connected_to,
                     idle ? idle : "Not connected", mon);
 }
 
+int format_view_status(char* buf, size_t size, const char* file, bool mon_shown) {
+    return snprintf(buf, size, " Dorlink v%s | Viewing %s | Mon:%s | Ctrl+A=Menu", DORLINK_VERSION,
+                    file, mon_shown ? "ON" : "OFF");
+}
+
 void draw_status() {
     if (!status_win) return;
     char line[256];
     // A host stays current after a disconnect; the line names it only while connected.
     const bool on = connected && current_host >= 0 && current_host < MAX_HOSTS;
+    char label[128];
+    if (on) format_host_label(label, sizeof label, hosts[current_host]);
     // While a reconnect try is awaited the line counts down to it.
     const char* waiting = on ? nullptr : reconnect_status_text();
-    format_status(line, sizeof line, time(nullptr), on ? hosts[current_host].path : nullptr,
-                  connect_time, mon_visible != 0, logging != 0,
-                  waiting ? waiting : "Not connected");
+    if (viewing())
+        format_view_status(line, sizeof line, view_file, mon_visible != 0);
+    else
+        format_status(line, sizeof line, time(nullptr), on ? label : nullptr, connect_time,
+                      mon_visible != 0, logging != 0, waiting ? waiting : "Not connected");
     werase(status_win);
     wattr_on(status_win, pair_attr(PAIR_STATUS, true), nullptr);
     mvwaddnstr(status_win, 0, 0, line, COLS);
@@ -207,6 +218,8 @@ void draw_status() {
 void draw_input() {
     if (!input_win) return;
     if (sep2_win) fill_sep(sep2_win, " Input ");
+    // While a search is open the input area is its prompt; the input line waits.
+    if (search_draw_input(input_win)) return;
     werase(input_win);
     wattr_on(input_win, pair_attr(PAIR_INPUT), nullptr);
     mvwaddstr(input_win, 0, 0, "> ");

@@ -53,3 +53,5 @@ void force_repaint();
 int format_status(char* buf, size_t size, time_t now, const char* connected_to,
                   time_t connected_since, bool mon_shown, bool log_on,
                   const char* idle = "Not connected");
+// Formats the status line text while the session log `file` is being viewed.
+int format_view_status(char* buf, size_t size, const char* file, bool mon_shown);

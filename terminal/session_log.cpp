@@ -7,6 +7,7 @@
 #include "panes.h"
 #include "screen.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,10 +16,25 @@
 int logging = 0;
 FILE* log_file = nullptr;
 
-int format_log_name(char* buf, size_t size, const char* stem, const struct tm& t) {
+namespace {
+
+char log_name[LOG_NAME_BYTES];  // the open log's file name
+char first_try[LOG_NAME_BYTES]; // the name the last open_log tried first
+
+// A failure that can come in the middle of the node's text stands on a line of its own.
+void failure(const char* text) {
+    if (out_part_len > 0) out_notice("\n", pair_attr(PAIR_RED));
+    out_notice(text, pair_attr(PAIR_RED));
+}
+
+} // namespace
+
+int format_log_name(char* buf, size_t size, const char* stem, const struct tm& t, int try_n) {
     if (size == 0) return 0;
-    int n = snprintf(buf, size, "%s_%04d%02d%02d_%02d%02d%02d.log", stem, t.tm_year + 1900,
-                     t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    char suffix[16] = "";
+    if (try_n >= 2) snprintf(suffix, sizeof suffix, "-%d", try_n);
+    int n = snprintf(buf, size, "%s_%04d%02d%02d_%02d%02d%02d%s.log", stem, t.tm_year + 1900,
+                     t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, suffix);
     if (n < 0) {
         buf[0] = '\0';
         return 0;
@@ -40,36 +56,65 @@ int format_log_stem(char* buf, size_t size, const char* host, const char* port) 
     return static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1);
 }
 
-void open_log(const char* stem) {
+int open_log(const char* stem) {
     const time_t now = time(nullptr);
     struct tm t {};
-    if (!localtime_r(&now, &t)) return;
+    first_try[0] = '\0';
+    if (!localtime_r(&now, &t)) return EINVAL;
     char name[LOG_NAME_BYTES];
-    format_log_name(name, sizeof name, stem, t);
-    // The log can hold what was typed at the node's password prompt: owner only.
-    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd < 0) return;
-    fchmod(fd, 0600); // a file of that name that was already there keeps no wider mode
+    int fd = -1;
+    int err = EEXIST;
+    // Only a file made here is ever written: O_EXCL refuses a name that is
+    // taken, a symbolic link included (another user may plant links named
+    // like the next log in a shared directory), so nothing is followed,
+    // emptied or changed. A taken name is tried again with a number.
+    for (int n = 1; n <= LOG_NAME_TRIES && fd < 0 && err == EEXIST; n++) {
+        format_log_name(name, sizeof name, stem, t, n);
+        if (n == 1) snprintf(first_try, sizeof first_try, "%s", name);
+        fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd < 0) err = errno;
+    }
+    if (fd < 0) return err;
+    // The log can hold what was typed at the node's password prompt: owner
+    // only, whatever the umask. The file is the one just created.
+    fchmod(fd, 0600);
     FILE* f = fdopen(fd, "wb");
     if (!f) {
+        err = errno;
         close(fd);
-        return;
+        unlink(name);
+        return err;
     }
     close_log();
     log_file = f;
     logging = 1;
+    snprintf(log_name, sizeof log_name, "%s", name);
+    return 0;
 }
 
 void close_log() {
     if (log_file) fclose(log_file);
     log_file = nullptr;
     logging = 0;
+    log_name[0] = '\0';
+}
+
+const char* log_file_name() {
+    return log_name;
 }
 
 void log_write(const void* data, size_t len) {
     if (!logging || !log_file || len == 0) return;
-    fwrite(data, 1, len, log_file);
-    fflush(log_file);
+    errno = 0;
+    if (fwrite(data, 1, len, log_file) == len && fflush(log_file) == 0) return;
+    // A full disk, a quota, an I/O error: the log would silently lose bytes
+    // from here on, so it ends now and says why.
+    const int err = errno ? errno : EIO;
+    close_log();
+    char line[160];
+    snprintf(line, sizeof line, "*** Log write failed: %s - logging off\n", strerror(err));
+    failure(line);
+    draw_status();
 }
 
 void toggle_log() {
@@ -79,8 +124,16 @@ void toggle_log() {
     } else if (connected && current_host >= 0 && current_host < num_hosts) {
         char stem[LOG_STEM_BYTES];
         format_log_stem(stem, sizeof stem, hosts[current_host].host, hosts[current_host].port);
-        open_log(stem);
-        if (logging) out_notice("[Logging ON]\n", pair_attr(PAIR_YELLOW));
+        const int err = open_log(stem);
+        char line[LOG_NAME_BYTES + 160];
+        if (err == 0) {
+            snprintf(line, sizeof line, "[Logging ON] %s\n", log_name);
+            out_notice(line, pair_attr(PAIR_YELLOW));
+        } else {
+            snprintf(line, sizeof line, "Cannot create log file %s: %s\n", first_try,
+                     strerror(err));
+            failure(line);
+        }
     } else {
         out_notice("Connect first to start logging.\n", pair_attr(PAIR_YELLOW));
     }

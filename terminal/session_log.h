@@ -10,19 +10,27 @@ extern FILE* log_file; // the open log file, or nullptr
 
 inline constexpr int LOG_STEM_BYTES = 120; // "host_port", at most 119 characters
 inline constexpr int LOG_NAME_BYTES = 4096;
+// Names tried for one log: "<name>.log", then "<name>-2.log" up to this number.
+inline constexpr int LOG_NAME_TRIES = 100;
 
-// Opens the log "<stem>_YYYYMMDD_HHMMSS.log" for the current local time, in the
-// working directory, readable and writable by its owner only; a file of the
-// same name is emptied. On failure nothing changes.
-void open_log(const char* stem);
-// Closes the log; with it the log is back to its state at program start.
+// Opens a new log "<stem>_YYYYMMDD_HHMMSS.log" for the current local time, in
+// the working directory, readable and writable by its owner only. The file is
+// always one that this call creates: no link is followed and no existing file
+// is opened, emptied or changed; when the name is taken, "-2", "-3", ... go
+// before ".log". Returns 0, or the error that kept the last name from being
+// created (nothing changes then).
+int open_log(const char* stem);
 void close_log();
-// Writes bytes to the log while it is open, and flushes at once.
+// The name of the open log file ("" when none).
+[[nodiscard]] const char* log_file_name();
+// Writes bytes to the log while it is open, and flushes at once. A write that
+// fails says so in the output pane and switches the log off.
 void log_write(const void* data, size_t len);
 // The menu's Toggle Log command.
 void toggle_log();
 // Forms the log file name from a stem and a local time; returns its length.
-// A '/' in the stem becomes '_', so that the name never leaves the working directory.
-int format_log_name(char* buf, size_t size, const char* stem, const struct tm& t);
+// Try n (2 and above) puts "-n" before ".log". A '/' in the stem becomes '_',
+// so that the name never leaves the working directory.
+int format_log_name(char* buf, size_t size, const char* stem, const struct tm& t, int n = 1);
 // Forms the stem "host_port" from a host's host and port fields; returns its length.
 int format_log_stem(char* buf, size_t size, const char* host, const char* port);

@@ -8,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <chrono>
 #include <memory>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -182,7 +187,7 @@ TEST_F(Connection, ShowsEachStepTheSessionTheMonitorAndTheServerClosing) {
     EXPECT_TRUE(s.running());
 }
 
-TEST_F(Connection, EachFailureShowsConnectionFailedAndNothingElse) {
+TEST_F(Connection, EachFailureShowsConnectionFailedWithItsCauseAndNothingElse) {
     loopback::refusing_port refused;
     loopback::full_queue_listener full;
     struct Case {
@@ -190,13 +195,18 @@ TEST_F(Connection, EachFailureShowsConnectionFailedAndNothingElse) {
         std::string port;
         double at_least_s; // how long the attempt takes at least
         std::string shown; // the port as the host table keeps it (9 characters at most)
+        std::string cause;
     };
+    // The unknown case is a port that names no service on 127.0.0.1: a host
+    // name that does not exist is never looked up.
     std::vector<Case> cases = {
-        {"refused port", refused.port, 0, refused.port},
-        {"lookup of a service that does not exist", "nosuchservice", 0, "nosuchser"},
+        {"refused port", refused.port, 0, refused.port, "connection refused"},
+        {"lookup of a service that does not exist", "nosuchservice", 0, "nosuchser",
+         "unknown host or service"},
     };
     if (full.stalled())
-        cases.push_back({"no answer within 5 seconds", full.port(), 4.5, full.port()});
+        cases.push_back(
+            {"no answer within 5 seconds", full.port(), 4.5, full.port(), "no answer within 5 s"});
     else
         ADD_FAILURE() << "could not fill a loopback accept queue; the time limit is untested";
     for (const Case& c : cases) {
@@ -208,14 +218,43 @@ TEST_F(Connection, EachFailureShowsConnectionFailedAndNothingElse) {
         const int connecting =
             expect_out_line("Connecting to 127.0.0.1:" + c.shown + "...", YELLOW, false);
         const auto t0 = steady::now();
-        ASSERT_TRUE(s.wait_for("Connection failed.", 20s)) << s.text();
+        const std::string failure = "Connection failed: " + c.cause + ".";
+        ASSERT_TRUE(s.wait_for("Connection failed", 20s)) << s.text();
         EXPECT_GE(seconds_since(t0), c.at_least_s);
-        const int failed = expect_out_line("Connection failed.", RED, false);
+        const int failed = expect_out_line(failure, RED, false);
         EXPECT_EQ(failed, connecting + 1);
         s.settle(500ms);
         const std::vector<std::string> rows = s.rows();
+        if (failed >= 0) {
+            EXPECT_EQ(rows[failed], failure) << "nothing more on the line";
+        }
         for (int r = failed + 1; r <= OUT_LAST; r++) EXPECT_EQ(rows[r], "") << "output row " << r;
         EXPECT_EQ(rows[0], NOT_CONNECTED_STATUS);
+        screen.reset();
+    }
+}
+
+TEST_F(Connection, AHostWithoutANameShowsAsHostAndPortInTheMessageAndTheStatusLine) {
+    for (int family : {AF_INET, AF_INET6}) {
+        const std::string address = family == AF_INET ? "127.0.0.1" : "::1";
+        SCOPED_TRACE(address);
+        loopback::listener lst(8, family);
+        if (lst.fd < 0) {
+            ASSERT_EQ(family, AF_INET6) << "no IPv4 loopback listener";
+            continue; // no IPv6 on this machine
+        }
+        host_keys h;
+        h.host = address;
+        h.port = lst.port;
+        h.user = "";
+        h.name = "";
+        start(settings("", {h}));
+        const std::string label =
+            family == AF_INET ? address + ":" + lst.port : "[" + address + "]:" + lst.port;
+        expect_out_line("Connected to " + label, GREEN, true);
+        EXPECT_TRUE(screen->wait_until([&] {
+            return screen->rows()[0].rfind(" Dorlink v0.0.52 | " + label + " | 00:", 0) == 0;
+        })) << screen->rows()[0];
         screen.reset();
     }
 }
@@ -333,4 +372,75 @@ TEST_F(Connection, WritingToAConnectionTheNodeDroppedDoesNotEndTheProgram) {
     s.keys({"Enter"});
     expect_out_line("Not connected -- Ctrl+A to open menu.", YELLOW, false);
     EXPECT_TRUE(s.running());
+}
+
+namespace {
+
+// A node that accepts and then never reads a byte: its receive buffer is
+// small, so that the client's own queue soon holds what it cannot send.
+struct stalled_node {
+    int listen_fd = -1;
+    int peer = -1;
+    std::string port;
+    std::thread th;
+    stalled_node() {
+        listen_fd = loopback::bound_socket();
+        if (listen_fd < 0) return;
+        int small = 4096;
+        setsockopt(listen_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        if (listen(listen_fd, 1) != 0) return;
+        port = loopback::bound_port(listen_fd);
+        th = std::thread([this] {
+            pollfd p{listen_fd, POLLIN, 0};
+            if (poll(&p, 1, 20000) == 1) peer = accept(listen_fd, nullptr, nullptr);
+        });
+    }
+    ~stalled_node() {
+        if (th.joinable()) th.join();
+        if (peer >= 0) close(peer);
+        if (listen_fd >= 0) close(listen_fd);
+    }
+};
+
+} // namespace
+
+TEST_F(Connection, ANodeThatNeverReadsWhileTenMegabytesArePastedNeverFreezesTheProgram) {
+    stalled_node stalled;
+    ASSERT_FALSE(stalled.port.empty());
+    host_keys h;
+    h.port = stalled.port;
+    h.name = "Stalled";
+    start(settings("", {h}));
+    tmux_screen& s = *screen;
+    expect_out_line("Connected to Stalled", GREEN, true);
+    // 10 MB of lines of 500 characters, pasted as a terminal pastes them.
+    const std::string paste = home.path() + "/paste.txt";
+    {
+        std::ofstream f(paste, std::ios::binary);
+        for (int i = 0; i < 20000; i++) {
+            std::string line = "line " + std::to_string(i) + " ";
+            line.resize(499, static_cast<char>('a' + i % 26));
+            f << line << '\r';
+        }
+    }
+    s.paste_file(paste);
+    // The terminal hands the paste over a byte at a time: slow in a sanitizer build.
+    ASSERT_TRUE(s.wait_for("Send queue full: line not sent.", 400s)) << s.text();
+    const int refused = row_starting(s, "Send queue full: line not sent.", OUT_FIRST, OUT_LAST);
+    ASSERT_GE(refused, 0);
+    EXPECT_EQ(s.style_at(refused, 0).fg, RED);
+    // The keyboard is still read: a word typed after the paste reaches the input line.
+    s.type("zz9end");
+    ASSERT_TRUE(s.wait_for("> zz9end", 400s)) << s.text();
+    // The status clock keeps going.
+    const std::string status = s.rows()[0];
+    EXPECT_TRUE(s.wait_until([&] { return s.rows()[0] != status; }, 5s)) << status;
+    // The menu opens, and Quit ends the program within a second.
+    s.keys({"C-a"});
+    ASSERT_TRUE(s.wait_for("Dorlink Menu", 5s)) << s.text();
+    const auto t0 = steady::now();
+    s.keys({"q"});
+    EXPECT_TRUE(s.wait_exit(1s)) << "Quit took more than a second";
+    EXPECT_LT(seconds_since(t0), 1.5);
+    EXPECT_EQ(s.exit_status(), 0);
 }

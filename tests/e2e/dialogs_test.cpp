@@ -12,9 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -124,8 +131,9 @@ TEST_F(Dialogs, MenuShowsItsCommandsAndEscOrAnotherKeyClosesIt) {
         EXPECT_EQ(cells(r[9], 20, 40), "│   O - Config / Host Editor           │");
         EXPECT_EQ(cells(r[10], 20, 40), "│   M - Monitor Options                │");
         EXPECT_EQ(cells(r[11], 20, 40), "│   L - Toggle Log                     │");
-        EXPECT_EQ(cells(r[12], 20, 40), "│   H - Help                           │");
-        EXPECT_EQ(cells(r[13], 20, 40), "│   Q - Quit                           │");
+        EXPECT_EQ(cells(r[12], 20, 40), "│   S - Search                         │");
+        EXPECT_EQ(cells(r[13], 20, 40), "│   H - Help                           │");
+        EXPECT_EQ(cells(r[14], 20, 40), "│   Q - Quit                           │");
         EXPECT_EQ(cells(r[16], 20, 40), "│   Esc = close                        │");
         EXPECT_EQ(cells(r[17], 20, 40), "└──────────────────────────────────────┘");
         screen->keys({key});
@@ -144,13 +152,15 @@ TEST_F(Dialogs, HelpShowsTheKeysAndAnyKeyClosesItWithoutEffect) {
         screen->keys({"C-a", "h"});
         ASSERT_TRUE(screen->wait_for("Press any key to close"));
         const auto r = rows();
-        EXPECT_EQ(cells(r[2], 14, 52), "┌───────────────────── Help ───────────────────────┐");
-        EXPECT_EQ(cells(r[4], 14, 52), "│  Ctrl+A           Open menu                      │");
+        EXPECT_EQ(cells(r[1], 14, 52), "┌───────────────────── Help ───────────────────────┐");
+        EXPECT_EQ(cells(r[3], 14, 52), "│  Ctrl+A           Open menu                      │");
+        EXPECT_EQ(cells(r[9], 14, 52), "│  Ctrl+A  S        Search (Tab: monitor)          │");
         EXPECT_EQ(cells(r[11], 14, 52), "│  Ctrl+A  Q        Quit                           │");
         EXPECT_EQ(cells(r[13], 14, 52), "│  Enter            Send line to server            │");
         EXPECT_EQ(cells(r[17], 14, 52), "│  Backspace        Delete char                    │");
-        EXPECT_EQ(cells(r[19], 14, 52), "│  Press any key to close                          │");
-        EXPECT_EQ(cells(r[20], 14, 52), "└──────────────────────────────────────────────────┘");
+        EXPECT_EQ(cells(r[18], 14, 52), "│  n / N            Older / newer match            │");
+        EXPECT_EQ(cells(r[20], 14, 52), "│  Press any key to close                          │");
+        EXPECT_EQ(cells(r[21], 14, 52), "└──────────────────────────────────────────────────┘");
         screen->keys({key});
         ASSERT_TRUE(wait_gone("Press any key to close"));
         screen->settle();
@@ -534,6 +544,61 @@ TEST_F(Dialogs, SessionLogHoldsTheRawTrafficAndNoLoginLine) {
                                                     welcome +
                                                     "\xFF\xFF"
                                                     "3|1 VHF 1200|2 UHF 9600|3 HF 300");
+}
+
+TEST_F(Dialogs, ALogNeverFollowsAPlantedLinkAndStopsOnAFullFileSystem) {
+    // The working directory is a small file system of the test's own, and
+    // links named like the next logs point at a file of the user's.
+    if (mount("tmpfs", work.c_str(), "tmpfs", 0, "size=32k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+    auto node = quiet_node();
+    ASSERT_TRUE(node->ok());
+    const std::string victim = home + "/precious";
+    std::ofstream(victim, std::ios::binary) << "precious bytes\n";
+    chmod(victim.c_str(), 0644);
+    const std::string stem = "127.0.0.1_" + node->port_text();
+    const time_t now = time(nullptr);
+    for (int s = 0; s < 30; s++) {
+        const time_t t = now + s;
+        struct tm lt {};
+        localtime_r(&t, &lt);
+        char name[256];
+        strftime(name, sizeof name, "_%Y%m%d_%H%M%S.log", &lt);
+        ASSERT_EQ(symlink(victim.c_str(), (work + "/" + stem + name).c_str()), 0);
+    }
+    write_settings(settings_text({{"127.0.0.1", node->port_text(), "g4abc", "pw", "Node"}}));
+    start();
+    screen->keys({"C-a", "c"});
+    ASSERT_TRUE(screen->wait_for("| Node |"));
+    ASSERT_TRUE(screen->wait_for("SIMNOD:Q0SIM-2}"));
+    screen->keys({"C-a", "l"});
+    ASSERT_TRUE(screen->wait_for("[Logging ON] " + stem)) << screen->text();
+    ASSERT_TRUE(screen->wait_for("-2.log")) << "the next free name";
+    ASSERT_TRUE(screen->wait_for(" | LOG"));
+    const std::string line(400, 'x');
+    bool failed = false;
+    for (int i = 0; i < 200 && !failed; i++) {
+        screen->type(line);
+        screen->keys({"Enter"});
+        failed = screen->wait_for("*** Log write failed", std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(failed) << screen->text();
+    ASSERT_TRUE(screen->wait_for("*** Log write failed: No space left on device - logging off"))
+        << screen->text();
+    ASSERT_TRUE(wait_gone(" | LOG")) << "the status line stops claiming to log";
+    screen->keys({"C-a", "q"});
+    EXPECT_TRUE(screen->wait_exit());
+    screen.reset();
+    EXPECT_EQ(read_file(victim), "precious bytes\n");
+    struct stat st {};
+    ASSERT_EQ(stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    bool unmounted = false;
+    for (int i = 0; i < 50 && !unmounted; i++) {
+        unmounted = umount(work.c_str()) == 0;
+        if (!unmounted) usleep(100 * 1000);
+    }
+    EXPECT_TRUE(unmounted);
 }
 
 TEST_F(Dialogs, QuitWhileConnectedAndLoggingClosesBoth) {

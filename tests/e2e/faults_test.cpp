@@ -440,3 +440,32 @@ TEST_F(Faults, SettingsFileThatCannotBeReplaced) {
         expect_answers_keys_unconnected();
     }
 }
+
+TEST_F(Faults, PortNamesFromTheNodeShowTheirCharactersButNoControlsInPortSelection) {
+    // UTF-8, a Latin-1 byte, a C1 control (CSI) as a Latin-1 byte and in
+    // UTF-8, and a right-to-left override: each unsafe character is one '?'.
+    // The port-list frame runs to the end of its block.
+    const std::string frame = "Hello\r\xFF\xFF"
+                              "4|1 Gr\xC3\xBC\xC3\x9F"
+                              "e|2 caf\xE9|3 x\x9B"
+                              "2Jy\xC2\x9B"
+                              "0m|4 \xE2\x80\xAE"
+                              "lieve";
+    const std::string path = root + "/replay.bin";
+    write_file(path, frame);
+    ASSERT_TRUE(start_node({"--replay", path}));
+    write_host(node->port_text());
+    start("-c 0", DORLINK_BINARY, "env LANG=C.UTF-8 ");
+    ASSERT_TRUE(screen->wait_for("Hello")) << screen->text();
+    screen->keys({"C-a"});
+    ASSERT_TRUE(screen->wait_for("Dorlink Menu"));
+    screen->keys({"m"});
+    ASSERT_TRUE(screen->wait_for("Monitor Options"));
+    screen->keys({"Tab"});
+    ASSERT_TRUE(screen->wait_for("Port Selection"));
+    for (const char* entry : {" 1  Grüße ", " 2  café ", " 3  x?2Jy?0m ", " 4  ?lieve "})
+        EXPECT_TRUE(screen->wait_for(entry, std::chrono::seconds(5))) << entry << "\n"
+                                                                      << screen->text();
+    screen->keys({"q"});
+    expect_layout_whole();
+}

@@ -84,6 +84,25 @@ TEST_F(Startup, NoSettingsAtAll) {
     quit(*s);
 }
 
+TEST_F(Startup, AFifoAsTheSettingsFileIsRefusedAtOnce) {
+    // A FIFO that nobody writes to used to hold the program before its screen.
+    ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+    auto s = start();
+    const std::string notice = "Settings file " + settings + " is not a regular file: not read.";
+    ASSERT_TRUE(s->wait_for(notice, std::chrono::seconds(10))) << s->text();
+    EXPECT_TRUE(s->wait_for("No hosts configured. Ctrl+A then O to edit config."));
+    const std::vector<std::string> rows = s->rows();
+    int row = -1;
+    for (size_t r = 0; r < rows.size(); r++)
+        if (rows[r] == notice) row = static_cast<int>(r);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(s->style_at(row, 0).fg, 1) << "in red";
+    quit(*s);
+    struct stat st {};
+    ASSERT_EQ(lstat(settings.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 // The host editor saves the file; the next start reads it back.
 TEST_F(Startup, FileWrittenByTheClientLoadsAgain) {
     {

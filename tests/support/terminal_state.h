@@ -8,10 +8,12 @@
 #include "connection.h"
 #include "demux.h"
 #include "input.h"
+#include "log_view.h"
 #include "panes.h"
 #include "ports.h"
 #include "reconnect.h"
 #include "screen.h"
+#include "search_mode.h"
 #include "session_log.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +22,8 @@
 // screen frees them when it is deleted), an open socket and log are closed,
 // the settings path is formed again on the next load or save, and the host
 // table, monitor settings, input line and history, pane rings, port table and
-// demultiplexer start empty. The port names are the defaults, as main sets
-// them before anything else runs.
+// demultiplexer start empty, no search is open and no log is viewed. The port
+// names are the defaults, as main sets them before anything else runs.
 inline void reset_all_terminal_state() {
     forget_windows();
     connection_reset();
@@ -33,6 +35,8 @@ inline void reset_all_terminal_state() {
     ports_reset();
     demux_reset();
     reconnect_reset();
+    search_reset();
+    log_view_reset();
 }
 
 // A test that starts from the state at program start and leaves nothing

@@ -122,6 +122,11 @@ void tmux_screen::type(const std::string& text) {
     tmux("send-keys -t 0 -l " + quote(text));
 }
 
+void tmux_screen::paste_file(const std::string& path) {
+    tmux("load-buffer -b paste " + quote(path));
+    tmux("paste-buffer -d -b paste -t 0");
+}
+
 void tmux_screen::resize(int cols, int rows) {
     tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }

@@ -28,6 +28,8 @@ class tmux_screen {
     void keys(const std::vector<std::string>& keys);
     // Literal text, sent as typed characters.
     void type(const std::string& text);
+    // The bytes of a file, pasted into the pane as a terminal pastes them.
+    void paste_file(const std::string& path);
     void resize(int cols, int rows);
 
     // The screen as text, one string per row, trailing blanks removed.

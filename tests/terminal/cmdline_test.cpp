@@ -84,3 +84,39 @@ TEST(Cmdline, ArgumentsAreReadLeftToRightAndTheFirstProblemEndsTheReading) {
 TEST(Cmdline, UsageText) {
     EXPECT_STREQ(USAGE_TEXT, "Usage: dorlink [-c N]\n  -c N  auto-connect to host N");
 }
+
+TEST(Cmdline, ViewTakesTheNextArgumentAsTheLogFile) {
+    using a = cmdline_action;
+    const struct {
+        const char* name;
+        std::initializer_list<const char*> args;
+        cmdline_action action;
+        const char* file;    // with action run; nullptr: no log viewed
+        const char* problem; // with action error
+    } cases[] = {
+        {"no --view", {"-c", "1"}, a::run, nullptr, ""},
+        {"--view FILE", {"--view", "a.log"}, a::run, "a.log", ""},
+        {"the file may look like an option", {"--view", "-c"}, a::run, "-c", ""},
+        {"the last --view counts", {"--view", "a.log", "--view", "b.log"}, a::run, "b.log", ""},
+        {"-c -1 connects nowhere beside it", {"-c", "-1", "--view", "a.log"}, a::run, "a.log", ""},
+        {"--view alone", {"--view"}, a::error, nullptr, "option --view needs a file name"},
+        {"no abbreviation", {"--vie", "a.log"}, a::error, nullptr, "unknown option: \"--vie\""},
+        {"a connection beside it", {"--view", "a.log", "-c", "0"}, a::error, nullptr,
+         "options -c and --view exclude each other"},
+        {"help still helps", {"--view", "a.log", "-h"}, a::help, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cmdline r = parse(c.args);
+        EXPECT_EQ(r.action, c.action);
+        if (c.action == a::run) {
+            if (c.file)
+                EXPECT_STREQ(r.view_file, c.file);
+            else
+                EXPECT_EQ(r.view_file, nullptr);
+        }
+        if (c.action == a::error) {
+            EXPECT_STREQ(r.problem, c.problem);
+        }
+    }
+}

@@ -830,3 +830,83 @@ TEST_F(Settings, WithoutAnyHomeTheWorkingDirectoryIsNeitherReadNorWritten) {
 }
 
 } // namespace
+
+namespace {
+
+// A FIFO nobody writes to would block a plain open for reading for good: the
+// alarm ends the test program instead of letting it hang.
+struct hang_guard {
+    hang_guard() { alarm(20); }
+    ~hang_guard() { alarm(0); }
+};
+
+} // namespace
+
+TEST_F(Settings, AFifoDeviceOrDirectoryAsTheSettingsFileIsNotReadAndSaysSo) {
+    write_file(legacy, "legacy 23 Old node\n");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"directory", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }},
+        {"device", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        remove_tree(settings);
+        c.make(settings);
+        hang_guard guard;
+        startup_state();
+        load_config();
+        EXPECT_EQ(std::string(config_notice()),
+                  "Settings file " + settings + " is not a regular file: not read.\n");
+        EXPECT_EQ(num_hosts, 1) << "taken as no file: the legacy list is read";
+        EXPECT_STREQ(hosts[0].host, "legacy");
+    }
+    remove_tree(settings);
+}
+
+TEST_F(Settings, AFifoAsTheLegacyHostListIsNotReadAndSaysSo) {
+    ASSERT_EQ(mkfifo(legacy.c_str(), 0600), 0);
+    hang_guard guard;
+    load_config();
+    EXPECT_EQ(std::string(config_notice()),
+              "Host list " + legacy + " is not a regular file: not read.\n");
+    EXPECT_EQ(num_hosts, 0);
+    unlink(legacy.c_str());
+    load_config();
+    EXPECT_STREQ(config_notice(), "") << "each load starts without a notice";
+}
+
+TEST_F(Settings, ALinkToARegularFileIsReadWithoutANotice) {
+    const std::string real = home + "/real.ini";
+    write_file(real, "[Host1]\nHost=linked\n");
+    ASSERT_EQ(symlink(real.c_str(), settings.c_str()), 0);
+    load_config();
+    EXPECT_STREQ(config_notice(), "");
+    EXPECT_EQ(num_hosts, 1);
+    EXPECT_STREQ(hosts[0].host, "linked");
+}
+
+TEST_F(Settings, AFifoOrDirectoryInPlaceOfTheSettingsFileIsNeverWrittenOver) {
+    for (bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "directory");
+        remove_tree(settings);
+        if (fifo)
+            ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+        else
+            ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
+        hang_guard guard;
+        num_hosts = 1;
+        strcpy(hosts[0].host, "node");
+        EXPECT_FALSE(save_config().saved);
+        struct stat st {};
+        ASSERT_EQ(lstat(settings.c_str(), &st), 0);
+        EXPECT_EQ(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode), true);
+        EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"})
+            << "no file left beside it";
+    }
+    remove_tree(settings);
+}

@@ -6,6 +6,8 @@
 #include "colours.h"
 #include "connection.h"
 #include "demux.h"
+#include "input.h"
+#include "main_loop.h"
 #include "panes.h"
 #include "ports.h"
 #include "session_log.h"
@@ -26,6 +28,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <string>
@@ -104,6 +109,13 @@ std::vector<pane_line> out_lines() {
         v.push_back({line_text(l), l.attr});
     }
     return v;
+}
+
+// The newest complete line of the output pane (none: empty text).
+pane_line last_out_line() {
+    if (out_sbuf_count == 0) return {"", 0};
+    const sbuf_line& l = out_ring_line(out_sbuf_count - 1);
+    return {line_text(l), l.attr};
 }
 
 void expect_lines(const std::vector<pane_line>& expect) {
@@ -213,22 +225,28 @@ TEST_F(TcpConnect, ConnectsToLoopbackAndReturnsABlockingSocket) {
     }
 }
 
-TEST_F(TcpConnect, RefusedPortAndUnknownServiceFailAtOnce) {
+TEST_F(TcpConnect, RefusedPortAndUnknownServiceFailAtOnceAndSayWhy) {
     refusing_port refused;
     struct Case {
         const char* name;
         const char* host;
         std::string port;
+        const char* cause;
     };
+    // A name that does not resolve is never looked up: 127.0.0.1 with a
+    // port that names no service fails in the lookup all the same.
     const Case cases[] = {
-        {"refused", "127.0.0.1", refused.port},
-        {"service that does not exist", "127.0.0.1", "nosuchservice"},
+        {"refused", "127.0.0.1", refused.port, "connection refused"},
+        {"service that does not exist", "127.0.0.1", "nosuchservice", "unknown host or service"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto t0 = steady::now();
-        EXPECT_EQ(tcp_connect(c.host, c.port.c_str()), -1);
+        connect_failure why{};
+        EXPECT_EQ(tcp_connect(c.host, c.port.c_str(), &why), -1);
         EXPECT_LT(seconds_since(t0), 4.0) << "a refusal does not wait for the time limit";
+        EXPECT_STREQ(connect_cause(why), c.cause);
+        EXPECT_FALSE(why.timed_out);
     }
 }
 
@@ -240,10 +258,43 @@ TEST_F(TcpConnect, GivesUpAfterFiveSecondsOnAFullAcceptQueue) {
     if (!full.stalled())
         GTEST_SKIP() << "this kernel answers connections beyond a full accept queue";
     const auto t0 = steady::now();
-    EXPECT_EQ(tcp_connect("127.0.0.1", full.port().c_str()), -1);
+    connect_failure why{};
+    EXPECT_EQ(tcp_connect("127.0.0.1", full.port().c_str(), &why), -1);
     const double took = seconds_since(t0);
     EXPECT_GE(took, 4.9);
     EXPECT_LT(took, 30.0);
+    EXPECT_TRUE(why.timed_out);
+    EXPECT_STREQ(connect_cause(why), "no answer within 5 s");
+}
+
+TEST_F(TcpConnect, TurnsTcpKeepAliveOnForADeadLinkToBeNoticed) {
+    for (int family : {AF_INET, AF_INET6}) {
+        SCOPED_TRACE(family == AF_INET ? "127.0.0.1" : "::1");
+        listener lst(8, family);
+        if (lst.fd < 0) {
+            ASSERT_EQ(family, AF_INET6) << "no IPv4 loopback listener";
+            continue;
+        }
+        int fd = tcp_connect(family == AF_INET ? "127.0.0.1" : "::1", lst.port.c_str());
+        ASSERT_GE(fd, 0);
+        struct Option {
+            int level, name, expect;
+            const char* what;
+        };
+        const Option options[] = {
+            {SOL_SOCKET, SO_KEEPALIVE, 1, "SO_KEEPALIVE"},
+            {IPPROTO_TCP, TCP_KEEPIDLE, 60, "TCP_KEEPIDLE"},
+            {IPPROTO_TCP, TCP_KEEPINTVL, 10, "TCP_KEEPINTVL"},
+            {IPPROTO_TCP, TCP_KEEPCNT, 6, "TCP_KEEPCNT"},
+        };
+        for (const Option& o : options) {
+            int value = -1;
+            socklen_t len = sizeof value;
+            ASSERT_EQ(getsockopt(fd, o.level, o.name, &value, &len), 0) << o.what;
+            EXPECT_EQ(value, o.expect) << o.what;
+        }
+        close(fd);
+    }
 }
 
 TEST_F(DoConnect, IndexOutOfRangeDoesNothing) {
@@ -257,10 +308,11 @@ TEST_F(DoConnect, IndexOutOfRangeDoesNothing) {
     }
 }
 
-TEST_F(DoConnect, FailureShowsConnectingThenConnectionFailedAndStaysDisconnected) {
+TEST_F(DoConnect, FailureShowsConnectingThenConnectionFailedWithItsCauseAndStaysDisconnected) {
     refusing_port refused;
     set_host(0, "127.0.0.1", refused.port, "u", "p", "Node");
     set_host(1, "127.0.0.1", "nosuchservice", "u", "p", "Nowhere");
+    const char* causes[] = {"connection refused", "unknown host or service"};
     current_host = 0;
     for (int index : {0, 1}) {
         SCOPED_TRACE(index);
@@ -269,13 +321,71 @@ TEST_F(DoConnect, FailureShowsConnectingThenConnectionFailedAndStaysDisconnected
         expect_lines({
             {"Connecting to 127.0.0.1:" + std::string(hosts[index].port) + "...",
              pair_attr(PAIR_YELLOW)},
-            {"Connection failed.", pair_attr(PAIR_RED)},
+            {"Connection failed: " + std::string(causes[index]) + ".", pair_attr(PAIR_RED)},
         });
         EXPECT_EQ(sock, -1);
         EXPECT_EQ(connected, 0);
         EXPECT_EQ(connect_time, 0);
         EXPECT_EQ(current_host, 0) << "a failed attempt keeps the old current host";
     }
+}
+
+TEST(ConnectCause, ShortTextForEachKindOfFailure) {
+    struct Case {
+        const char* name;
+        connect_failure why;
+        std::string expect;
+    };
+    const Case cases[] = {
+        {"refused", {0, ECONNREFUSED, false}, "connection refused"},
+        {"time limit", {0, 0, true}, "no answer within 5 s"},
+        {"unknown host", {EAI_NONAME, 0, false}, "unknown host or service"},
+        {"unknown service", {EAI_SERVICE, 0, false}, "unknown host or service"},
+        {"name server down", {EAI_AGAIN, 0, false}, gai_strerror(EAI_AGAIN)},
+        {"lookup failed in the system", {EAI_SYSTEM, EMFILE, false}, strerror(EMFILE)},
+        {"unreachable network", {0, ENETUNREACH, false}, strerror(ENETUNREACH)},
+        {"no route to the host", {0, EHOSTUNREACH, false}, strerror(EHOSTUNREACH)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::string(connect_cause(c.why)), c.expect);
+    }
+}
+
+TEST(HostLabel, TheNameOrHostAndPortWithIPv6InBrackets) {
+    struct Case {
+        const char* host;
+        const char* port;
+        const char* path;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"node.example", "23", "Home Node", "Home Node"},
+        {"node.example", "23", "", "node.example:23"},
+        {"127.0.0.1", "8011", "", "127.0.0.1:8011"},
+        {"::1", "8011", "", "[::1]:8011"},
+        {"fe80::1%lo", "telnet", "", "[fe80::1%lo]:telnet"},
+        {"", "", "", ":"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expect);
+        host_entry h{};
+        snprintf(h.host, sizeof h.host, "%s", c.host);
+        snprintf(h.port, sizeof h.port, "%s", c.port);
+        snprintf(h.path, sizeof h.path, "%s", c.path);
+        char buf[128];
+        EXPECT_EQ(format_host_label(buf, sizeof buf, h), static_cast<int>(strlen(c.expect)));
+        EXPECT_STREQ(buf, c.expect);
+    }
+    // Fields at their widths, without their NULs, stay within them.
+    host_entry full;
+    memset(&full, 'x', sizeof full);
+    full.path[0] = '\0';
+    char buf[128];
+    EXPECT_EQ(format_host_label(buf, sizeof buf, full), 100 + 1 + 10);
+    char small[8];
+    EXPECT_EQ(format_host_label(small, sizeof small, full), 7);
+    EXPECT_STREQ(small, "xxxxxxx");
 }
 
 TEST_F(DoConnect, LogsInSendsTheConnectTimeCommandAndReportsEachStep) {
@@ -312,7 +422,7 @@ TEST_F(DoConnect, EmptyUserNameSendsNoLoginLineButStillTheCommand) {
     do_connect(0);
     expect_lines({
         {"Connecting to 127.0.0.1:" + node.lst.port + "...", pair_attr(PAIR_YELLOW)},
-        {"Connected to ", pair_attr(PAIR_GREEN, true)},
+        {"Connected to 127.0.0.1:" + node.lst.port, pair_attr(PAIR_GREEN, true)},
         {"[No credentials - manual login required]", pair_attr(PAIR_YELLOW)},
     });
     tcp_disconnect();
@@ -452,8 +562,8 @@ void on_alarm(int) {}
 } // namespace
 
 TEST_F(TcpSend, AWriteInterruptedBySignalsStillDeliversEveryByte) {
-    // A resize signal can cut a blocking send short; every byte of the data
-    // must still arrive, once and in order.
+    // A signal (curses' resize handler) can cut a send short; every byte of
+    // the data must still arrive, once and in order.
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     int small = 4096;
@@ -491,6 +601,13 @@ TEST_F(TcpSend, AWriteInterruptedBySignalsStillDeliversEveryByte) {
 
     sock = sv[0];
     int sent = tcp_send(data.data(), static_cast<int>(data.size()));
+    // What the socket did not take at once goes out as it becomes writable,
+    // as the main loop sends it.
+    const auto t0 = steady::now();
+    while (send_queue_length() > 0 && seconds_since(t0) < 10) {
+        pollfd p{sock, POLLOUT, 0};
+        if (poll(&p, 1, 100) == 1) send_queue_flush();
+    }
 
     itimerval off{};
     setitimer(ITIMER_REAL, &off, nullptr);
@@ -499,6 +616,129 @@ TEST_F(TcpSend, AWriteInterruptedBySignalsStillDeliversEveryByte) {
     EXPECT_TRUE(got == data) << "received " << got.size() << " of " << data.size();
     close(sv[1]);
     tcp_disconnect();
+}
+
+namespace {
+
+// A loopback node that accepts and then never reads, with a small receive
+// buffer, so that little more than the client's send queue can be filled.
+struct stalled_node {
+    int listen_fd = -1;
+    int peer = -1;
+    std::string port;
+    stalled_node() {
+        listen_fd = loopback::bound_socket();
+        if (listen_fd < 0) return;
+        int small = 4096;
+        setsockopt(listen_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        if (listen(listen_fd, 1) != 0) return;
+        port = loopback::bound_port(listen_fd);
+    }
+    ~stalled_node() {
+        if (peer >= 0) close(peer);
+        if (listen_fd >= 0) close(listen_fd);
+    }
+};
+
+// Types a line and Enter as the keyboard would.
+void type_line(const std::string& line) {
+    for (char c : line) handle_key(static_cast<unsigned char>(c));
+    handle_key('\r');
+}
+
+// The test line number i: 500 bytes, each line different.
+std::string numbered_line(int i) {
+    std::string s = "line " + std::to_string(i) + " ";
+    s.resize(500, static_cast<char>('a' + i % 26));
+    return s;
+}
+
+} // namespace
+
+TEST_F(TcpSend, ANodeThatStopsReadingNeverBlocksAndWholeLinesAreRefusedWithANotice) {
+    stalled_node node;
+    ASSERT_FALSE(node.port.empty());
+    sock = tcp_connect("127.0.0.1", node.port.c_str());
+    ASSERT_GE(sock, 0);
+    node.peer = accept(node.listen_fd, nullptr, nullptr);
+    ASSERT_GE(node.peer, 0);
+    connected = 1;
+    input_reset();
+    // A send that blocks would hang here for good: the alarm ends the test program instead.
+    alarm(60);
+    std::string expect; // what the node must receive: every accepted line and its CR
+    int refused = 0, first_refused = -1;
+    const int lines = 40000; // 20 MB, far more than the queue and the socket buffers hold
+    for (int i = 0; i < lines && refused < 3; i++) {
+        const std::string line = numbered_line(i);
+        const int before = send_queue_length();
+        type_line(line);
+        const pane_line last = last_out_line();
+        const std::string& shown = last.text;
+        const attr_t attr = last.attr;
+        if (shown == "> " + line) {
+            expect += line + "\r";
+            continue;
+        }
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown, "Send queue full: line not sent.");
+        EXPECT_EQ(attr, pair_attr(PAIR_RED));
+        EXPECT_EQ(send_queue_length(), before) << "no byte of a refused line is queued";
+        EXPECT_STREQ(hist_buf[(hist_head + HIST_LINES - 1) % HIST_LINES], line.c_str())
+            << "a refused line stays in the history";
+        if (first_refused < 0) first_refused = i;
+        refused++;
+    }
+    ASSERT_EQ(refused, 3) << "the queue never filled";
+    EXPECT_LE(send_queue_length(), SEND_QUEUE_BYTES);
+    EXPECT_GT(send_queue_length() + 501, SEND_QUEUE_BYTES) << "refused only when full";
+    // The trace options command is refused whole as well, once even it does not fit.
+    const std::string rest(static_cast<size_t>(SEND_QUEUE_BYTES - send_queue_length()), 'z');
+    EXPECT_EQ(tcp_send(rest.data(), static_cast<int>(rest.size())), static_cast<int>(rest.size()));
+    expect += rest;
+    const int before = send_queue_length();
+    EXPECT_EQ(before, SEND_QUEUE_BYTES);
+    send_trace_options();
+    EXPECT_EQ(last_out_line().text, "Send queue full: line not sent.");
+    EXPECT_EQ(send_queue_length(), before);
+    alarm(0);
+
+    // The node reads again: everything queued arrives, in order, and nothing of the refused lines.
+    std::string got;
+    char buf[65536];
+    const auto t0 = steady::now();
+    while (got.size() < expect.size() && seconds_since(t0) < 30) {
+        send_queue_flush();
+        pollfd p{node.peer, POLLIN, 0};
+        if (poll(&p, 1, 10) != 1) continue;
+        const ssize_t n = recv(node.peer, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(send_queue_length(), 0);
+    ASSERT_EQ(got.size(), expect.size());
+    EXPECT_TRUE(got == expect) << "the bytes arrive as they were typed";
+    tcp_disconnect();
+    input_reset();
+}
+
+TEST_F(TcpSend, DisconnectingEmptiesTheQueueAndTheNextConnectionStartsClean) {
+    stalled_node node;
+    ASSERT_FALSE(node.port.empty());
+    sock = tcp_connect("127.0.0.1", node.port.c_str());
+    ASSERT_GE(sock, 0);
+    node.peer = accept(node.listen_fd, nullptr, nullptr);
+    ASSERT_GE(node.peer, 0);
+    const std::string block(60000, 'x');
+    for (int i = 0; i < 1000 && send_queue_length() == 0; i++)
+        ASSERT_EQ(tcp_send(block.data(), static_cast<int>(block.size())), 60000);
+    ASSERT_GT(send_queue_length(), 0);
+    EXPECT_EQ(tcp_send(std::string(SEND_QUEUE_BYTES, 'y').data(), SEND_QUEUE_BYTES), -1)
+        << "more than the room left is refused whole";
+    tcp_disconnect();
+    EXPECT_EQ(send_queue_length(), 0);
+    EXPECT_TRUE(send_queue_fits(SEND_QUEUE_BYTES));
+    EXPECT_FALSE(send_queue_fits(SEND_QUEUE_BYTES + 1));
 }
 
 TEST_F(TcpDisconnect, ResetsEveryPerConnectionStateAndKeepsTheRest) {

@@ -90,8 +90,9 @@ TEST_F(DialogDrawing, MenuTextAtItsPlaces) {
         {4, 4, "O - Config / Host Editor"},
         {5, 4, "M - Monitor Options"},
         {6, 4, "L - Toggle Log"},
-        {7, 4, "H - Help"},
-        {8, 4, "Q - Quit"},
+        {7, 4, "S - Search"},
+        {8, 4, "H - Help"},
+        {9, 4, "Q - Quit"},
         {11, 4, "Esc = close"},
     };
     for (const text_case& c : cases) {
@@ -103,24 +104,26 @@ TEST_F(DialogDrawing, MenuTextAtItsPlaces) {
 }
 
 TEST_F(DialogDrawing, HelpTextAtItsPlaces) {
-    open(19, 52);
+    open(21, 52);
     draw_help(win);
     expect_frame();
     EXPECT_EQ(cells(win, 0, 22, 6), " Help ");
     const text_case cases[] = {
         {2, 3, "Ctrl+A           Open menu"},
         {5, 3, "Ctrl+A  O        Config / host editor"},
-        {9, 3, "Ctrl+A  Q        Quit"},
-        {11, 3, "Enter            Send line to server"},
-        {14, 3, "Home / End       Scroll monitor window"},
-        {15, 3, "Backspace        Delete char"},
-        {17, 3, "Press any key to close"},
+        {8, 3, "Ctrl+A  S        Search (Tab: monitor)"},
+        {10, 3, "Ctrl+A  Q        Quit"},
+        {12, 3, "Enter            Send line to server"},
+        {15, 3, "Home / End       Scroll monitor window"},
+        {16, 3, "Backspace        Delete char"},
+        {17, 3, "n / N            Older / newer match"},
+        {19, 3, "Press any key to close"},
     };
     for (const text_case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(cells(win, c.row, c.col, static_cast<int>(strlen(c.text))), c.text);
     }
-    EXPECT_EQ(row_text(win, 10), "│                                                  │");
+    EXPECT_EQ(row_text(win, 11), "│                                                  │");
 }
 
 TEST_F(DialogDrawing, PickerWithThreeHosts) {
@@ -375,6 +378,61 @@ TEST_F(DialogDrawing, ControlBytesInANodesPortNameStayInsideTheirField) {
     // Nothing was drawn on the rows below, left of the frame or past the right end.
     EXPECT_EQ(cells(win, 3, 17, 10), std::string(10, ' '));
     EXPECT_EQ(cells(win, 4, 1, 20), std::string(20, ' '));
+}
+
+TEST_F(DialogDrawing, ANodesPortNamesShowTheirCharactersAndNothingThatCouldHarm) {
+    // UTF-8 as its characters, other high bytes as Latin-1, and C1 controls,
+    // bidirectional overrides and zero-width characters as one '?' each.
+    port_seen = 1u | 2u | 4u | 8u;
+    strcpy(port_names[0], "Gr\xC3\xBC\xC3\x9F"
+                          "e \xE2\x82\xAC");
+    strcpy(port_names[1], "caf\xE9 \x9B"
+                          "2J");
+    strcpy(port_names[2], "\xE2\x80\xAE"
+                          "lieve\xE2\x80\xAC"
+                          "x\xE2\x80\x8By");
+    strcpy(port_names[3], "\xC2\x9D"
+                          "0;t\x07"
+                          "2");
+    const port_list list = build_port_list();
+    open(port_selection_rows(list), PORT_SELECT_COLS);
+    draw_port_selection(win, list, 1);
+    expect_frame();
+    // Each entry: its text in `columns` cells, then blanks to the 40th.
+    const struct {
+        int row;
+        const char* text;
+        int columns;
+    } entries[] = {
+        {2, "[X]  1  Grüße €", 15},
+        {3, "[X]  2  café ?2J", 16},
+        {4, "[X]  3  ?lieve?x?y", 18},
+        {5, "[X]  4  ?0;t?2", 14},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.text);
+        EXPECT_EQ(cells(win, e.row, 3, e.columns), e.text);
+        EXPECT_EQ(cells(win, e.row, 3 + e.columns, 40 - e.columns),
+                  std::string(static_cast<size_t>(40 - e.columns), ' '));
+    }
+    // The selected entry is reversed up to the end of its padded name.
+    EXPECT_TRUE(reversed(win, 3, 11));
+    EXPECT_TRUE(reversed(win, 3, 42));
+    EXPECT_FALSE(reversed(win, 3, 43));
+    EXPECT_FALSE(reversed(win, 2, 11));
+}
+
+TEST_F(DialogDrawing, WideCharactersInAPortNameStayInsideTheFrame) {
+    port_seen = 1u;
+    // Ten characters of two columns each (30 bytes): 20 columns, padded to 32.
+    std::string name;
+    for (int i = 0; i < 10; i++) name += "\xE6\x97\xA5";
+    strcpy(port_names[0], name.c_str());
+    const port_list list = build_port_list();
+    open(port_selection_rows(list), PORT_SELECT_COLS);
+    draw_port_selection(win, list, 0);
+    expect_frame();
+    EXPECT_EQ(cells(win, 2, 31, 12), std::string(12, ' ')) << "padding after 20 columns";
 }
 
 TEST_F(DialogDrawing, ThirtyTwoPortsScrollOnAScreenTooLow) {

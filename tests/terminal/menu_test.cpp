@@ -23,6 +23,7 @@ TEST(MenuKeys, LettersInEitherCaseOtherKeysNothing) {
         {'O', menu_command::host_editor}, {'o', menu_command::host_editor},
         {'M', menu_command::monitor},     {'m', menu_command::monitor},
         {'L', menu_command::toggle_log},  {'l', menu_command::toggle_log},
+        {'S', menu_command::search},      {'s', menu_command::search},
         {'H', menu_command::help},        {'h', menu_command::help},
         {'Q', menu_command::quit},        {'q', menu_command::quit},
         {27, menu_command::none},         {'X', menu_command::none},

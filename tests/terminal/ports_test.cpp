@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
 
 #include "ports.h"
+#include "unsafe_chars.h"
 
 namespace {
 
@@ -230,3 +232,121 @@ TEST_F(PortListing, ResetInTheMiddleOfAListing) {
 }
 
 } // namespace
+
+namespace {
+
+// The characters of a port name, as UTF-8 again, for comparing.
+std::string shown(const char* name) {
+    char32_t chars[PORT_NAME_BYTES];
+    const int n = port_name_chars(name, chars, PORT_NAME_BYTES);
+    std::string out;
+    for (int i = 0; i < n; i++) {
+        const char32_t c = chars[i];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(UnsafeChars, C1BidiAndFormatControlsShowAsPlaceholders) {
+    struct Case {
+        char32_t first, last;
+        bool placeholder;
+    };
+    const Case cases[] = {
+        {0x20, 0x7E, false},     {0x7F, 0x7F, false},     {0x80, 0x9F, true},
+        {0xA0, 0xFF, false},     {0x200A, 0x200A, false}, {0x200B, 0x200F, true},
+        {0x2010, 0x2029, false}, {0x202A, 0x202E, true},  {0x202F, 0x205F, false},
+        {0x2060, 0x206F, true},  {0x2070, 0x2070, false}, {0xFEFE, 0xFEFE, false},
+        {0xFEFF, 0xFEFF, true},  {0xFF00, 0xFF00, false}, {0x1F600, 0x1F600, false},
+    };
+    for (const Case& c : cases)
+        for (char32_t x = c.first; x <= c.last; x++)
+            EXPECT_EQ(shows_as_placeholder(x), c.placeholder)
+                << std::hex << "U+" << static_cast<uint32_t>(x);
+    static_assert(shows_as_placeholder(U'\u202E') && !shows_as_placeholder(U'a'));
+}
+
+TEST(PortNameChars, Utf8AsCharactersOtherHighBytesAsLatin1UnsafeOnesAsQuestionMarks) {
+    struct Case {
+        const char* name;
+        const char* bytes;
+        std::string expect;
+    };
+    const Case cases[] = {
+        {"ASCII", "VHF 1200", "VHF 1200"},
+        {"UTF-8",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9F\x93\xA1",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9F\x93\xA1"},
+        {"Latin-1 bytes", "caf\xE9 \xFC", "caf\xC3\xA9 \xC3\xBC"},
+        {"C1 as a Latin-1 byte",
+         "a\x9B"
+         "2Jb\x85",
+         "a?2Jb?"},
+        {"C1 in UTF-8",
+         "a\xC2\x9B"
+         "2J",
+         "a?2J"},
+        {"bidi override and isolate",
+         "\xE2\x80\xAE"
+         "evil\xE2\x81\xA6x",
+         "?evil?x"},
+        {"zero width and byte order mark",
+         "a\xE2\x80\x8B"
+         "b\xEF\xBB\xBF"
+         "c",
+         "a?b?c"},
+        {"control bytes and DEL", "\x01\x1B[\x7F", "??[?"},
+        {"overlong form", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+        {"surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0?"}, // the 0x80 is C1
+        {"cut character", "ab\xE2\x82", "ab\xC3\xA2?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shown(c.bytes), c.expect);
+    }
+}
+
+TEST(PortNameChars, StopsAtMaxAndAtTheFieldWidth) {
+    char32_t chars[4];
+    EXPECT_EQ(port_name_chars("abcdef", chars, 4), 4);
+    EXPECT_EQ(chars[3], static_cast<char32_t>('d'));
+    char full[PORT_NAME_BYTES + 8];
+    memset(full, 'x', sizeof full);
+    full[sizeof full - 1] = '\0';
+    char32_t many[64];
+    EXPECT_EQ(port_name_chars(full, many, 64), PORT_NAME_BYTES - 1);
+}
+
+TEST_F(PortList, ANameCutTo31BytesIsNeverCutInsideACharacter) {
+    ports_reset();
+    // 30 ASCII bytes and a 2-byte character: the character would end at byte 32.
+    const std::string name = std::string(30, 'a') + "\xC3\xBC" + "z";
+    const std::string payload = "1|1 " + name;
+    parse_port_list(reinterpret_cast<const unsigned char*>(payload.data()),
+                    static_cast<int>(payload.size()));
+    EXPECT_EQ(std::string(port_names[0]), std::string(30, 'a'));
+    // Bytes that are no UTF-8 are cut as single bytes.
+    const std::string latin = "1|2 " + std::string(30, 'b') + "\xFC\xFC";
+    parse_port_list(reinterpret_cast<const unsigned char*>(latin.data()),
+                    static_cast<int>(latin.size()));
+    EXPECT_EQ(std::string(port_names[1]), std::string(30, 'b') + "\xFC");
+    ports_reset();
+}

@@ -5,12 +5,14 @@
 #include "connection.h"
 #include "pane_rings.h"
 #include "panes.h"
+#include "screen.h"
 #include "session_log.h"
 #include "temp_dir.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -61,6 +64,26 @@ TEST(LogName, FromStemAndLocalTime) {
     }
 }
 
+TEST(LogName, ATakenNameGetsItsNumberBeforeTheExtension) {
+    const struct tm t = at(2024, 3, 3, 14, 5, 9);
+    char buf[LOG_NAME_BYTES];
+    const struct {
+        int n;
+        const char* expect;
+    } cases[] = {
+        {1, "node_23_20240303_140509.log"},
+        {2, "node_23_20240303_140509-2.log"},
+        {3, "node_23_20240303_140509-3.log"},
+        {LOG_NAME_TRIES, "node_23_20240303_140509-100.log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        EXPECT_EQ(format_log_name(buf, sizeof buf, "node_23", t, c.n),
+                  static_cast<int>(strlen(c.expect)));
+        EXPECT_STREQ(buf, c.expect);
+    }
+}
+
 TEST(LogName, CutToTheBuffer) {
     char buf[10];
     EXPECT_EQ(format_log_name(buf, sizeof buf, "a/b/c/d/e/f", at(2024, 3, 3, 14, 5, 9)), 9);
@@ -75,6 +98,14 @@ TEST(LogStem, HostAndPortCutTo119) {
     EXPECT_EQ(format_log_stem(stem, sizeof stem, host.c_str(), "telnet123"), 109);
     const std::string longer(150, 'h');
     EXPECT_EQ(format_log_stem(stem, sizeof stem, longer.c_str(), "23"), 119);
+}
+
+// The newest complete line of the output pane, and its attribute.
+std::string last_out_line(attr_t* attr = nullptr) {
+    if (out_sbuf_count == 0) return "";
+    const sbuf_line& l = out_ring_line(out_sbuf_count - 1);
+    if (attr) *attr = l.attr;
+    return std::string(l.text, static_cast<size_t>(l.len));
 }
 
 // Runs each test in a fresh, empty working directory.
@@ -133,33 +164,115 @@ TEST_F(SessionLog, TheFileIsOwnerOnlyWhateverTheUmask) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(SessionLog, AnExistingFileOfThatNameIsEmptiedAndMadeOwnerOnly) {
-    // Bounded: the clock may tick between naming the file here and opening it.
-    bool done = false;
-    for (int attempt = 0; attempt < 5 && !done; attempt++) {
-        const time_t now = time(nullptr);
+// The names that a log for `stem` switched on in the next few seconds would
+// try, for the tries 1 to `tries`: the clock may tick while a test plants them.
+std::vector<std::string> names_soon(const char* stem, int tries, int seconds = 3) {
+    std::vector<std::string> out;
+    const time_t now = time(nullptr);
+    for (int s = 0; s < seconds; s++) {
+        const time_t at_s = now + s;
         struct tm t {};
-        localtime_r(&now, &t);
-        char name[LOG_NAME_BYTES];
-        format_log_name(name, sizeof name, "node_23", t);
-        {
-            std::ofstream f(name);
-            f << "old contents";
+        localtime_r(&at_s, &t);
+        for (int n = 1; n <= tries; n++) {
+            char name[LOG_NAME_BYTES];
+            format_log_name(name, sizeof name, stem, t, n);
+            out.push_back(name);
         }
-        chmod(name, 0644);
-        open_log("node_23");
-        ASSERT_EQ(logging, 1);
-        close_log();
-        if (files().size() == 1) {
-            EXPECT_EQ(read_file(name), "");
-            struct stat st {};
-            ASSERT_EQ(stat(name, &st), 0);
-            EXPECT_EQ(st.st_mode & 0777, 0600u);
-            done = true;
-        }
-        for (const std::string& f : files()) unlink(f.c_str());
     }
-    EXPECT_TRUE(done);
+    return out;
+}
+
+struct file_state {
+    std::string bytes;
+    mode_t mode;
+};
+
+file_state state_of(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return {"(missing)", 0};
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return {ss.str(), st.st_mode & 07777};
+}
+
+TEST_F(SessionLog, PlantedLinksAndFilesAreNeverFollowedEmptiedOrChanged) {
+    // Another user plants links named like the next logs in a shared working
+    // directory: to a file of ours, and to a name where a new file would
+    // appear; and an ordinary file takes the next number.
+    char other_tmpl[] = "/tmp/dorlink-victim-XXXXXX";
+    ASSERT_NE(mkdtemp(other_tmpl), nullptr);
+    const std::string other = other_tmpl;
+    const std::string victim = other + "/precious";
+    const std::string through = other + "/made-through-a-link";
+    {
+        std::ofstream f(victim, std::ios::binary);
+        f << "precious bytes\n";
+    }
+    ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
+    const std::vector<std::string> planted = names_soon("node_23", 3);
+    for (size_t i = 0; i < planted.size(); i++) {
+        const std::string& name = planted[i];
+        switch (i % 3) {
+        case 0: ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0); break;
+        case 1: ASSERT_EQ(symlink(through.c_str(), name.c_str()), 0); break;
+        default: {
+            std::ofstream f(name, std::ios::binary);
+            f << "an older log";
+            chmod(name.c_str(), 0640);
+        }
+        }
+    }
+
+    ASSERT_EQ(open_log("node_23"), 0);
+    ASSERT_EQ(logging, 1);
+    const std::string name = log_file_name();
+    log_write("from the node", 13);
+    close_log();
+
+    EXPECT_EQ(name.substr(name.size() - 6), "-4.log") << name;
+    const file_state v = state_of(victim);
+    EXPECT_EQ(v.bytes, "precious bytes\n");
+    EXPECT_EQ(v.mode, 0644u);
+    EXPECT_EQ(state_of(through).bytes, "(missing)") << "no file is made through a link";
+    for (size_t i = 0; i < planted.size(); i++) {
+        SCOPED_TRACE(planted[i]);
+        struct stat st {};
+        ASSERT_EQ(lstat(planted[i].c_str(), &st), 0);
+        if (i % 3 < 2) {
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        } else {
+            EXPECT_EQ(state_of(planted[i]).bytes, "an older log");
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        }
+    }
+    const file_state log = state_of(name);
+    EXPECT_EQ(log.bytes, "from the node");
+    EXPECT_EQ(log.mode, 0600u);
+    for (const std::string& f : planted) unlink(f.c_str());
+    unlink(victim.c_str());
+    rmdir(other.c_str());
+}
+
+TEST_F(SessionLog, WhenEveryNameIsTakenTheLogStaysOffAndSaysSo) {
+    strcpy(hosts[0].host, "node");
+    strcpy(hosts[0].port, "23");
+    num_hosts = 1;
+    current_host = 0;
+    connected = 1;
+    const std::vector<std::string> planted = names_soon("node_23", LOG_NAME_TRIES);
+    for (const std::string& f : planted) std::ofstream(f) << "taken";
+    toggle_log();
+    EXPECT_EQ(logging, 0);
+    EXPECT_EQ(log_file, nullptr);
+    attr_t attr = 0;
+    const std::string shown = last_out_line(&attr);
+    EXPECT_EQ(shown.rfind("Cannot create log file node_23_", 0), 0u) << shown;
+    EXPECT_NE(shown.find(".log: File exists"), std::string::npos) << shown;
+    EXPECT_EQ(attr, pair_attr(PAIR_RED));
+    EXPECT_EQ(files().size(), planted.size()) << "nothing was created";
+    for (const std::string& f : planted) EXPECT_EQ(state_of(f).bytes, "taken");
+    connected = 0;
 }
 
 TEST_F(SessionLog, ASeparatorInTheStemStaysInTheWorkingDirectory) {
@@ -176,14 +289,6 @@ TEST_F(SessionLog, AFileThatCannotBeCreatedLeavesLoggingOff) {
     EXPECT_EQ(logging, 0);
     EXPECT_EQ(log_file, nullptr);
     EXPECT_TRUE(files().empty());
-}
-
-// The newest complete line of the output pane, and its attribute.
-std::string last_out_line(attr_t* attr = nullptr) {
-    if (out_sbuf_count == 0) return "";
-    const sbuf_line& l = out_ring_line(out_sbuf_count - 1);
-    if (attr) *attr = l.attr;
-    return std::string(l.text, static_cast<size_t>(l.len));
 }
 
 TEST_F(SessionLog, ToggleWhileNotConnectedOpensNothing) {
@@ -208,9 +313,11 @@ TEST_F(SessionLog, ToggleTwiceWithinOneConnectionMakesOneFile) {
     connected = 1;
     toggle_log();
     attr_t attr = 0;
-    EXPECT_EQ(last_out_line(&attr), "[Logging ON]");
+    ASSERT_EQ(logging, 1);
+    EXPECT_EQ(last_out_line(&attr), "[Logging ON] " + std::string(log_file_name()))
+        << "the notice names the file";
+    EXPECT_EQ(std::string(log_file_name()).rfind("node_23_", 0), 0u);
     EXPECT_EQ(attr, pair_attr(PAIR_YELLOW));
-    EXPECT_EQ(logging, 1);
     toggle_log();
     EXPECT_EQ(last_out_line(&attr), "[Logging OFF]");
     EXPECT_EQ(attr, pair_attr(PAIR_YELLOW));
@@ -234,7 +341,7 @@ TEST_F(SessionLog, ToggleOffWorksAfterTheConnectionEnded) {
     EXPECT_EQ(logging, 0);
 }
 
-TEST_F(SessionLog, AFailedOpenShowsNoConfirmation) {
+TEST_F(SessionLog, AFailedOpenSaysWhyInRedAndShowsNoConfirmation) {
     strcpy(hosts[0].host, "node");
     num_hosts = 1;
     current_host = 0;
@@ -248,10 +355,91 @@ TEST_F(SessionLog, AFailedOpenShowsNoConfirmation) {
     toggle_log();
     EXPECT_EQ(logging, 0);
     EXPECT_EQ(log_file, nullptr);
-    EXPECT_EQ(last_out_line(), "");
-    EXPECT_EQ(out_part_len, 0);
+    attr_t attr = 0;
+    const std::string shown = last_out_line(&attr);
+    EXPECT_EQ(shown.rfind("Cannot create log file node__", 0), 0u) << shown;
+    EXPECT_NE(shown.find(": No such file or directory"), std::string::npos) << shown;
+    EXPECT_EQ(attr, pair_attr(PAIR_RED));
+    EXPECT_EQ(out_sbuf_count, 1) << "and no [Logging ON]";
+    char status[256];
+    format_status(status, sizeof status, time(nullptr), connected ? "Node" : nullptr,
+                  connect_time, false, logging != 0);
+    EXPECT_EQ(std::string(status).find("LOG"), std::string::npos) << status;
     connected = 0;
     ASSERT_EQ(chdir(dir.c_str()), 0);
+}
+
+// A log whose writes fail: each failure ends the log, says why on a line of
+// its own, and the status line no longer claims to log.
+void expect_write_failure_reported(const char* reason) {
+    attr_t attr = 0;
+    EXPECT_EQ(logging, 0);
+    EXPECT_EQ(log_file, nullptr);
+    EXPECT_STREQ(log_file_name(), "");
+    EXPECT_EQ(last_out_line(&attr),
+              std::string("*** Log write failed: ") + reason + " - logging off");
+    EXPECT_EQ(attr, pair_attr(PAIR_RED));
+    char status[256];
+    format_status(status, sizeof status, time(nullptr), connected ? "Node" : nullptr,
+                  connect_time, false, logging != 0);
+    EXPECT_EQ(std::string(status).find("LOG"), std::string::npos) << status;
+    EXPECT_NE(std::string(status).find("| Node |"), std::string::npos) << status;
+}
+
+TEST_F(SessionLog, AWriteThatFailsSwitchesTheLogOffAndSaysWhy) {
+    strcpy(hosts[0].host, "node");
+    strcpy(hosts[0].path, "Node");
+    num_hosts = 1;
+    current_host = 0;
+    connected = 1;
+    // /dev/full takes the open and fails every write, as a full disk does.
+    log_file = fopen("/dev/full", "wb");
+    ASSERT_NE(log_file, nullptr);
+    logging = 1;
+    panes_reset();
+    append_out("node prompt>", 12, pair_attr(PAIR_WHITE)); // a partial line is held
+    log_write("abc", 3);
+    expect_write_failure_reported(strerror(ENOSPC));
+    EXPECT_EQ(out_part_len, 0);
+    EXPECT_EQ(out_sbuf_count, 2) << "the prompt's line ends before the message";
+    log_write("more", 4); // nothing open: nothing happens
+    EXPECT_EQ(out_sbuf_count, 2);
+    connected = 0;
+}
+
+TEST_F(SessionLog, ALogOnAFullFileSystemStopsAtTheFirstFailedWrite) {
+    // A small file system of the test's own; without the right to mount one
+    // the /dev/full case above stands for it.
+    const std::string mnt = dir + "/small";
+    ASSERT_EQ(mkdir(mnt.c_str(), 0700), 0);
+    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        rmdir(mnt.c_str());
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+    }
+    ASSERT_EQ(chdir(mnt.c_str()), 0);
+    strcpy(hosts[0].host, "node");
+    strcpy(hosts[0].port, "23");
+    strcpy(hosts[0].path, "Node");
+    num_hosts = 1;
+    current_host = 0;
+    connected = 1;
+    toggle_log();
+    ASSERT_EQ(logging, 1);
+    const std::string name = log_file_name();
+    const std::string block(1000, 'b');
+    size_t written = 0;
+    for (int i = 0; i < 1000 && logging; i++) {
+        log_write(block.data(), block.size());
+        if (logging) written += block.size();
+    }
+    expect_write_failure_reported(strerror(ENOSPC));
+    const std::string kept = state_of(name).bytes;
+    EXPECT_GE(kept.size(), written) << "every block reported as written is in the file";
+    EXPECT_EQ(kept, std::string(kept.size(), 'b'));
+    connected = 0;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    EXPECT_EQ(umount(mnt.c_str()), 0);
+    rmdir(mnt.c_str());
 }
 
 TEST_F(SessionLog, WritingWhileOffDoesNothing) {

@@ -1,0 +1,131 @@
+// Finding text in the lines of a pane: letter case ignored, UTF-8 aware.
+#include "search.h"
+
+namespace {
+
+constexpr unsigned char ESC = 27;
+
+// A stored line holds at most 511 bytes; room for more keeps a longer one
+// searchable up to this many characters.
+constexpr int32_t LINE_CHARS = 1024;
+
+bool is_continuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
+// The length of the valid UTF-8 sequence at text[at], or 0 when the bytes
+// there are not one (a stray continuation byte, an overlong form, a
+// surrogate, a value above U+10FFFF, or a sequence cut short).
+int utf8_length(std::string_view text, int32_t at) {
+    const auto byte = [&](int32_t i) {
+        return static_cast<unsigned char>(text[static_cast<size_t>(i)]);
+    };
+    const int32_t size = static_cast<int32_t>(text.size());
+    const unsigned char b = byte(at);
+    int len;
+    unsigned char lo = 0x80, hi = 0xBF; // the range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        if (b == 0xE0) lo = 0xA0;
+        if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        if (b == 0xF0) lo = 0x90;
+        if (b == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + len > size) return 0;
+    if (byte(at + 1) < lo || byte(at + 1) > hi) return 0;
+    for (int i = 2; i < len; i++)
+        if (!is_continuation(byte(at + i))) return 0;
+    return len;
+}
+
+} // namespace
+
+char32_t search_next_char(std::string_view text, int32_t* at) {
+    const unsigned char b = static_cast<unsigned char>(text[static_cast<size_t>(*at)]);
+    const int len = b < 0x80 ? 0 : utf8_length(text, *at);
+    if (len == 0) {
+        ++*at;
+        return b; // ASCII, or a byte shown as its Latin-1 character
+    }
+    char32_t c = b & (0xFF >> (len + 1));
+    for (int i = 1; i < len; i++)
+        c = (c << 6) | (static_cast<unsigned char>(text[static_cast<size_t>(*at + i)]) & 0x3F);
+    *at += len;
+    return c;
+}
+
+char32_t search_fold(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 0x20 : c;
+    // Latin-1: À to Þ, but not the multiplication sign.
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+    if (c < 0x100) return c;
+    if (c <= 0x17F) {
+        // Latin Extended-A: capital and small letter side by side, the capital
+        // on the even code in most runs and on the odd one in two.
+        if (c == 0x178) return 0xFF; // Ÿ
+        const bool odd_capitals = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        const bool paired = (c <= 0x12F) || (c >= 0x132 && c <= 0x137) || odd_capitals ||
+                            (c >= 0x14A && c <= 0x177);
+        if (!paired) return c;
+        const bool capital = odd_capitals ? (c & 1) == 1 : (c & 1) == 0;
+        return capital ? c + 1 : c;
+    }
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20; // Greek
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;               // Cyrillic А to Я
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;               // Cyrillic Ѐ to Џ
+    return c;
+}
+
+bool search_prepare(search_needle& needle, std::string_view text) {
+    needle.len = 0;
+    for (int32_t at = 0; at < static_cast<int32_t>(text.size()) && needle.len < SEARCH_TEXT_BYTES;)
+        needle.chars[needle.len++] = search_fold(search_next_char(text, &at));
+    return needle.len > 0;
+}
+
+search_hit search_line(std::string_view line, const search_needle& needle) {
+    const search_hit none{-1, -1};
+    if (needle.len <= 0) return none;
+    // The line's characters, folded, with the bytes where each begins and ends.
+    char32_t chars[LINE_CHARS];
+    int32_t starts[LINE_CHARS];
+    int32_t ends[LINE_CHARS];
+    int32_t n = 0;
+    const int32_t size = static_cast<int32_t>(line.size());
+    int32_t at = 0;
+    while (at < size && n < LINE_CHARS) {
+        if (static_cast<unsigned char>(line[static_cast<size_t>(at)]) == ESC) {
+            at += 2; // a colour code shows nothing
+            continue;
+        }
+        starts[n] = at;
+        chars[n] = search_fold(search_next_char(line, &at));
+        ends[n++] = at;
+    }
+    for (int32_t i = 0; i + needle.len <= n; i++) {
+        int32_t k = 0;
+        while (k < needle.len && chars[i + k] == needle.chars[k]) k++;
+        if (k == needle.len) return {starts[i], ends[i + k - 1]};
+    }
+    return none;
+}
+
+search_found search_step(const search_lines& lines, int32_t from, search_direction dir,
+                         const search_needle& needle) {
+    const int32_t step = dir == search_direction::older ? -1 : 1;
+    int32_t i = from + step;
+    // A start outside the lines begins at the nearer end.
+    if (i >= lines.count) i = step < 0 ? lines.count - 1 : lines.count;
+    if (i < 0) i = step < 0 ? -1 : 0;
+    for (; i >= 0 && i < lines.count; i += step) {
+        const search_hit hit = search_line(lines.line(lines.ctx, i), needle);
+        if (hit.start >= 0) return {i, hit};
+    }
+    return {-1, {-1, -1}};
+}

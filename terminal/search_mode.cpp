@@ -1,0 +1,235 @@
+// Searching a pane from the keyboard: the prompt in the input area, the view
+// scrolled to each match, the match marked in reverse video, n and N to step.
+#include "search_mode.h"
+
+#include "client.h"
+#include "colours.h"
+#include "keys.h"
+#include "screen.h"
+#include "search.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+search_state state = search_state::off;
+pane_id pane = pane_id::output;
+char text[SEARCH_TEXT_BYTES];
+int32_t text_len;
+search_needle needle;
+int64_t match_serial = -1;  // the line of the shown match
+const char* note = nullptr; // why the last step went nowhere
+
+constexpr char OLDER_NONE[] = "No older match.";
+constexpr char NEWER_NONE[] = "No newer match.";
+
+// The pane's lines for the search: the complete ones, oldest first, and the
+// partial line after them when it holds anything, as the pane shows it.
+std::string_view line_of(const void* ctx, int32_t i) {
+    const pane_id id = *static_cast<const pane_id*>(ctx);
+    const pane_text t = i < pane_line_count(id) ? pane_line_at(id, i) : pane_partial_line(id);
+    return {t.text, static_cast<size_t>(t.len)};
+}
+
+search_lines lines_of_pane() {
+    const bool partial = pane_partial_line(pane).len > 0;
+    return {pane_line_count(pane) + (partial ? 1 : 0), line_of, &pane};
+}
+
+bool monitor_shown() {
+    return mon_visible && mon_win;
+}
+
+void redraw_pane() {
+    if (pane == pane_id::output) {
+        scrl_redraw_out();
+        if (sep_win) fill_sep(sep_win, output_title());
+    } else if (monitor_shown()) {
+        scrl_redraw_mon();
+    }
+}
+
+// Marks the match and scrolls its pane so that the line is the last one shown
+// (a wrapped line ending the view is never pushed off the top).
+void show(const search_found& found) {
+    const int32_t stored = pane_line_count(pane);
+    match_serial = pane_first_serial(pane) + found.line;
+    pane_set_mark(pane, {match_serial, found.hit.start, found.hit.end});
+    const int32_t scroll = found.line >= stored ? 0 : stored - 1 - found.line;
+    (pane == pane_id::output ? out_scroll : mon_scroll) = scroll;
+    redraw_pane();
+}
+
+void find_first() {
+    if (!search_prepare(needle, {text, static_cast<size_t>(text_len)})) {
+        search_leave();
+        return;
+    }
+    const search_lines lines = lines_of_pane();
+    const search_found found = search_step(lines, lines.count, search_direction::older, needle);
+    if (found.line < 0) {
+        search_leave();
+        char line[SEARCH_TEXT_BYTES + 16];
+        const int n = snprintf(line, sizeof line, "Not found: %.*s\n", text_len, text);
+        out_notice({line, static_cast<size_t>(n < static_cast<int>(sizeof line) ? n : 0)},
+                   pair_attr(PAIR_YELLOW));
+        return;
+    }
+    state = search_state::active;
+    note = nullptr;
+    show(found);
+    draw_input();
+}
+
+void step(search_direction dir) {
+    const search_lines lines = lines_of_pane();
+    int64_t at = match_serial - pane_first_serial(pane);
+    // A match that has left the ring lies before its oldest line.
+    if (at < -1) at = -1;
+    const search_found found = search_step(lines, static_cast<int32_t>(at), dir, needle);
+    if (found.line < 0) {
+        note = dir == search_direction::older ? OLDER_NONE : NEWER_NONE;
+    } else {
+        note = nullptr;
+        show(found);
+    }
+    draw_input();
+}
+
+void drop_last_char() {
+    // A whole character: its continuation bytes, then the byte it starts with.
+    while (text_len > 0 && (static_cast<unsigned char>(text[text_len - 1]) & 0xC0) == 0x80)
+        text_len--;
+    if (text_len > 0) text_len--;
+}
+
+bool prompt_key(int key) {
+    switch (key) {
+    case KEY_RESIZE: return false;
+    case KEY_CTRL_A: search_leave(); return false;
+    case KEY_LF:
+    case KEY_CR:
+    case KEY_ENTER: find_first(); return true;
+    case KEY_ESC: search_leave(); return true;
+    case KEY_BS:
+    case KEY_DEL:
+    case KEY_BACKSPACE: drop_last_char(); return true;
+    case KEY_TAB:
+        if (pane == pane_id::monitor)
+            pane = pane_id::output;
+        else if (monitor_shown())
+            pane = pane_id::monitor;
+        return true;
+    default: break;
+    }
+    if (((key >= 32 && key <= 126) || (key >= 128 && key <= 255)) &&
+        text_len < SEARCH_TEXT_BYTES - 1)
+        text[text_len++] = static_cast<char>(key);
+    return true;
+}
+
+bool active_key(int key) {
+    switch (key) {
+    case 'n': step(search_direction::older); return true;
+    case 'N': step(search_direction::newer); return true;
+    case KEY_ESC:
+    case KEY_END: search_leave(); return true;
+    // Scrolling and a resize leave the search as it is.
+    case KEY_PPAGE:
+    case KEY_NPAGE:
+    case KEY_HOME:
+    case KEY_RESIZE: return false;
+    default: search_leave(); return false;
+    }
+}
+
+const char* label() {
+    return pane == pane_id::output ? "Search: " : "Search monitor: ";
+}
+
+} // namespace
+
+void search_open_prompt() {
+    if (state == search_state::active) search_leave();
+    state = search_state::prompt;
+    pane = pane_id::output;
+    text_len = 0;
+    note = nullptr;
+    draw_input();
+}
+
+bool search_take_key(int key) {
+    switch (state) {
+    case search_state::off: return false;
+    case search_state::prompt: return prompt_key(key);
+    case search_state::active: return active_key(key);
+    }
+    return false;
+}
+
+void search_leave() {
+    const bool marked = state == search_state::active;
+    state = search_state::off;
+    note = nullptr;
+    match_serial = -1;
+    pane_set_mark(pane, NO_PANE_MARK);
+    if (marked) redraw_pane();
+    draw_input();
+}
+
+bool search_draw_input(WINDOW* win) {
+    if (state == search_state::off) return false;
+    if (!win) return true;
+    werase(win);
+    wattr_on(win, pair_attr(PAIR_INPUT), nullptr);
+    const int cols = getmaxx(win);
+    const int rows = getmaxy(win);
+    const char* l = label();
+    mvwaddstr(win, 0, 0, l);
+    // The text wraps at the window's width like the input line; a hint on the
+    // last row when the text leaves room for it.
+    const int32_t start = static_cast<int32_t>(strlen(l));
+    const int shown_rows = rows > 1 ? rows - 1 : rows;
+    for (int32_t i = 0; i < text_len; i++) {
+        if ((start + i) / cols >= shown_rows) break;
+        waddch(win, static_cast<unsigned char>(text[i]));
+    }
+    int y, x;
+    getyx(win, y, x);
+    char hint[96];
+    if (state == search_state::prompt)
+        snprintf(hint, sizeof hint, "Enter=find  %sEsc=cancel",
+                 monitor_shown() ? "Tab=output/monitor  " : "");
+    else
+        snprintf(hint, sizeof hint, "%s%sn=older  N=newer  Esc=leave", note ? note : "",
+                 note ? "  " : "");
+    if (rows > 1) mvwaddnstr(win, rows - 1, 0, hint, cols);
+    wmove(win, y, x);
+    wattr_off(win, pair_attr(PAIR_INPUT), nullptr);
+    wrefresh(win);
+    return true;
+}
+
+search_state search_mode_state() {
+    return state;
+}
+
+pane_id search_pane() {
+    return pane;
+}
+
+std::string_view search_text() {
+    return {text, static_cast<size_t>(text_len)};
+}
+
+void search_reset() {
+    state = search_state::off;
+    pane = pane_id::output;
+    text_len = 0;
+    needle.len = 0;
+    match_serial = -1;
+    note = nullptr;
+    pane_set_mark(pane_id::output, NO_PANE_MARK);
+    pane_set_mark(pane_id::monitor, NO_PANE_MARK);
+}

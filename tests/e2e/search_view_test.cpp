@@ -1,0 +1,290 @@
+// The real dorlink against the simulated node: searching the output pane
+// with n and N, and a session log that dorlink recorded, viewed again with
+// --view and compared with what the live session showed.
+#include "simnode_process.h"
+#include "temp_dir.h"
+#include "test_files.h"
+#include "tmux_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int WHITE = 7, YELLOW = 3, CYAN = 6;
+
+const std::string PROMPT = "SIMNOD:Q0SIM-2}";
+
+std::string row(tmux_screen& s, int r) {
+    const std::vector<std::string> rows = s.rows();
+    return r < static_cast<int>(rows.size()) ? rows[r] : std::string();
+}
+
+// Columns 0 to 39 of a row drawn in reverse video, as '^' and ' '.
+std::string reversed(tmux_screen& s, int r) {
+    std::string m;
+    for (int x = 0; x < 40; x++) m += s.style_at(r, x).reverse ? '^' : ' ';
+    while (!m.empty() && m.back() == ' ') m.pop_back();
+    return m;
+}
+
+size_t count_of(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        n++;
+    return n;
+}
+
+// dorlink with one host, the simulated node, in a working directory of its
+// own (for the session logs) and a home of its own (the settings file).
+class NodeSession : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(root.path().empty());
+        home = root.file("home");
+        work = root.file("work");
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+        // The port list closed by "|" and 0xFE: the log holds no block
+        // boundaries, and an unclosed port list would run into the bytes
+        // logged after it (the line typed next) up to the next line end.
+        node = std::make_unique<simnode_process>(
+            SIMNODE_BINARY, std::vector<std::string>{"--account", "q8sim:secret", "--interval",
+                                                     "100", "--seed", "7", "--portlist-closed"});
+        ASSERT_TRUE(node->ok());
+        settings = "[Host1]\nHost=127.0.0.1\nPort=" + node->port_text() +
+                   "\nUserName=q8sim\nPassword=secret\nPath=SimNode\n";
+        ASSERT_TRUE(write_file(home + "/.ZAVDorlink.ini", settings));
+    }
+    void TearDown() override {
+        screen.reset();
+        if (node) node->stop();
+    }
+    void start(const std::string& args, int rows) {
+        const std::string cmd =
+            "sh -c \"cd '" + work + "' && exec '" DORLINK_BINARY "' " + args + "\"";
+        screen = std::make_unique<tmux_screen>(cmd, 80, rows,
+                                               std::vector<std::string>{"HOME=" + home});
+    }
+    void send_line(const std::string& text) {
+        screen->type(text);
+        screen->keys({"Enter"});
+    }
+    std::vector<std::string> logs() {
+        std::vector<std::string> v;
+        for (const std::string& n : dir_entries(work))
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".log") == 0) v.push_back(n);
+        return v;
+    }
+    temp_dir root{"dorlink-search-view"};
+    std::string home, work, settings;
+    std::unique_ptr<simnode_process> node;
+    std::unique_ptr<tmux_screen> screen;
+};
+
+} // namespace
+
+// Output pane rows 10 to 18 on 80x24, the separator above it at row 9, the
+// input area from row 20.
+TEST_F(NodeSession, SearchFindsStepsWithNAndShiftNAndMisses) {
+    start("-c 0", 24);
+    tmux_screen& s = *screen;
+    ASSERT_TRUE(s.wait_for(PROMPT)) << s.text();
+    for (const std::string line : {"alpha one", "ALPHA two", "f1", "f2", "f3"}) {
+        send_line(line);
+        ASSERT_TRUE(s.wait_for("Echo: " + line)) << s.text();
+    }
+    // Each line: its echo, the node's answer and the node's prompt; the row
+    // below stays for the line that comes next.
+    ASSERT_TRUE(s.wait_until([&] { return row(s, 17) == PROMPT && row(s, 16) == "Echo: f3"; }))
+        << s.text();
+
+    s.keys({"C-a", "s"});
+    ASSERT_TRUE(s.wait_until([&] { return row(s, 20) == "Search:"; })) << s.text();
+    s.type("Alpha");
+    s.keys({"Enter"});
+    // The newest match is the last line shown, its letters in reverse video.
+    ASSERT_TRUE(s.wait_until([&] { return row(s, 18) == "Echo: ALPHA two"; })) << s.text();
+    EXPECT_EQ(reversed(s, 18), "      ^^^^^");
+    EXPECT_NE(row(s, 9).find("scrolled"), std::string::npos);
+    EXPECT_EQ(row(s, 20), "Search: Alpha");
+    EXPECT_EQ(row(s, 23), "n=older  N=newer  Esc=leave");
+
+    s.keys({"n"});
+    ASSERT_TRUE(s.wait_until([&] { return row(s, 18) == "> ALPHA two"; })) << s.text();
+    EXPECT_EQ(reversed(s, 18), "  ^^^^^");
+    s.keys({"n"});
+    ASSERT_TRUE(s.wait_until([&] { return row(s, 18) == "Echo: alpha one"; })) << s.text();
+    EXPECT_EQ(reversed(s, 18), "      ^^^^^");
+    s.keys({"n"});
+    ASSERT_TRUE(s.wait_until([&] { return row(s, 18) == "> alpha one"; })) << s.text();
+    // Past the oldest match the view stays.
+    s.keys({"n"});
+    ASSERT_TRUE(s.wait_for("No older match.")) << s.text();
+    EXPECT_EQ(row(s, 18), "> alpha one");
+    s.keys({"N"});
+    ASSERT_TRUE(s.wait_until([&] { return row(s, 18) == "Echo: alpha one"; })) << s.text();
+    EXPECT_EQ(row(s, 23), "n=older  N=newer  Esc=leave");
+
+    // Esc leaves the search with the view where it is; PgDn goes back to live.
+    s.keys({"Escape"});
+    ASSERT_TRUE(s.wait_until([&] { return row(s, 20) == ">"; })) << s.text();
+    EXPECT_EQ(row(s, 18), "Echo: alpha one");
+    EXPECT_EQ(reversed(s, 18), "");
+    s.keys({"NPage", "NPage"});
+    ASSERT_TRUE(s.wait_until([&] { return row(s, 9).find("scrolled") == std::string::npos; }));
+
+    s.keys({"C-a", "s"});
+    ASSERT_TRUE(s.wait_until([&] { return row(s, 20) == "Search:"; }));
+    s.type("zebra");
+    s.keys({"Enter"});
+    ASSERT_TRUE(s.wait_for("Not found: zebra")) << s.text();
+    const std::vector<std::string> r = s.rows();
+    const auto at = std::find(r.begin(), r.end(), "Not found: zebra") - r.begin();
+    EXPECT_EQ(s.style_at(static_cast<int>(at), 0).fg, YELLOW);
+    EXPECT_EQ(row(s, 20), ">");
+}
+
+// On 80x40: the monitor pane is rows 1 to 16, the output pane rows 18 to 34.
+TEST_F(NodeSession, ALogRecordedLiveIsViewedAsItWasShown) {
+    start("-c 0", 40);
+    tmux_screen& s = *screen;
+    ASSERT_TRUE(s.wait_for(PROMPT)) << s.text();
+    // The log is switched on first, then the connection made again, so that
+    // the log holds a whole session: port list, greeting, text and frames.
+    s.keys({"C-a", "l"});
+    ASSERT_TRUE(s.wait_for("[Logging ON")) << s.text();
+    ASSERT_EQ(logs().size(), 1u);
+    const std::string log = logs()[0];
+    s.keys({"C-a", "d"});
+    ASSERT_TRUE(s.wait_for("*** Disconnected")) << s.text();
+    s.keys({"C-a", "c"});
+    const auto logged = [&](const std::string& needle) {
+        return s.wait_until([&] { return read_file(work + "/" + log).find(needle) !=
+                                         std::string::npos; });
+    };
+    ASSERT_TRUE(logged("Type HELP for the commands")) << s.text();
+    send_line("HELP");
+    ASSERT_TRUE(logged("Anything else is echoed back.\r" + PROMPT + "\r")) << s.text();
+    ASSERT_TRUE(s.wait_until(
+        [&] { return count_of(read_file(work + "/" + log), "\xFE") >= 30; }, 20s));
+    node->stop();
+    ASSERT_TRUE(s.wait_for("*** Server closed connection ***")) << s.text();
+    s.settle();
+    const std::vector<std::string> live = s.rows();
+    std::vector<std::vector<cell_style>> live_style(live.size());
+    for (size_t y = 0; y < live.size(); y++)
+        for (int x = 0; x < 80; x++) live_style[y].push_back(s.style_at(static_cast<int>(y), x));
+    s.keys({"C-a", "q"});
+    ASSERT_TRUE(s.wait_exit());
+    const std::string log_bytes = read_file(work + "/" + log);
+
+    start("--view '" + log + "'", 40);
+    tmux_screen& v = *screen;
+    ASSERT_TRUE(v.wait_for("Viewing " + log)) << v.text();
+    v.settle();
+    const std::vector<std::string> viewed = v.rows();
+    // The status line, cut at the right edge as every status line is.
+    EXPECT_EQ(viewed[0],
+              std::string(" Dorlink v0.0.52 | Viewing " + log + " | Mon:ON | Ctrl+A=Menu", 0, 80));
+    const auto same_cells = [&](int live_row, int view_row) {
+        for (int x = 0; x < 80; x++) {
+            const cell_style a = live_style[static_cast<size_t>(live_row)][static_cast<size_t>(x)];
+            const cell_style b = v.style_at(view_row, x);
+            if (a.fg != b.fg || a.bold != b.bold || a.reverse != b.reverse) return false;
+        }
+        return true;
+    };
+    // The monitor pane: the newest frames, text and colours alike.
+    for (int y = 1; y <= 16; y++) {
+        SCOPED_TRACE("monitor row " + std::to_string(y));
+        EXPECT_EQ(viewed[static_cast<size_t>(y)], live[static_cast<size_t>(y)]);
+        EXPECT_TRUE(same_cells(y, y));
+    }
+    // The output pane from the greeting of the logged connection on: the
+    // node's lines alike; the typed line, which the log does not tell from
+    // the node's text, is plain text instead of the bold cyan echo.
+    const std::string welcome = "Welcome to SIMNOD, a simulated packet node (Q0SIM-2).";
+    const auto last_row = [](const std::vector<std::string>& rows, const std::string& text) {
+        for (int y = 34; y >= 18; y--)
+            if (rows[static_cast<size_t>(y)] == text) return y;
+        return -1;
+    };
+    const int lw = last_row(live, welcome);
+    const int vw = last_row(viewed, welcome);
+    ASSERT_GE(lw, 18) << s.text();
+    ASSERT_GE(vw, 18) << v.text();
+    EXPECT_EQ(v.style_at(vw, 0).fg, YELLOW);
+    int compared = 0;
+    for (int l = lw, w = vw; l <= 34 && live[static_cast<size_t>(l)] != ""; l++, w++) {
+        SCOPED_TRACE("live row " + std::to_string(l));
+        ASSERT_LE(w, 34);
+        if (live[static_cast<size_t>(l)] == "> HELP") {
+            EXPECT_EQ(live_style[static_cast<size_t>(l)][0].fg, CYAN);
+            EXPECT_EQ(viewed[static_cast<size_t>(w)], "HELP");
+            EXPECT_EQ(v.style_at(w, 0).fg, WHITE);
+            continue;
+        }
+        EXPECT_EQ(viewed[static_cast<size_t>(w)], live[static_cast<size_t>(l)]);
+        EXPECT_TRUE(same_cells(l, w));
+        compared++;
+    }
+    EXPECT_GE(compared, 9); // greeting, prompt, the help text and the prompt after it
+
+    // The port names came with the logged connection.
+    v.keys({"C-a", "m"});
+    ASSERT_TRUE(v.wait_for("Monitor Options")) << v.text();
+    v.keys({"Tab"});
+    ASSERT_TRUE(v.wait_for("Port Selection")) << v.text();
+    EXPECT_TRUE(v.wait_for("UHF 9600")) << v.text();
+    v.keys({"Escape"});
+    v.settle();
+
+    // Searchable like a live session.
+    v.keys({"C-a", "s"});
+    ASSERT_TRUE(v.wait_until([&] { return row(v, 36) == "Search:"; })) << v.text();
+    v.type("echoed back");
+    v.keys({"Enter"});
+    ASSERT_TRUE(v.wait_until([&] { return row(v, 39) == "n=older  N=newer  Esc=leave"; }));
+    const int hit = last_row(v.rows(), "Anything else is echoed back.");
+    ASSERT_GE(hit, 18) << v.text();
+    EXPECT_EQ(reversed(v, hit), std::string(17, ' ') + std::string(11, '^'));
+    v.keys({"Escape", "NPage", "NPage"});
+    ASSERT_TRUE(v.wait_until([&] { return row(v, 17).find("scrolled") == std::string::npos; }));
+
+    // No connection, nothing written.
+    for (const std::string key : {"c", "l", "o"}) {
+        SCOPED_TRACE(key);
+        const size_t before = count_of(v.text(), "Not while viewing a log");
+        v.keys({"C-a", key});
+        EXPECT_TRUE(v.wait_until(
+            [&] { return count_of(v.text(), "Not while viewing a log") > before; }))
+            << v.text();
+    }
+    v.keys({"C-a", "q"});
+    ASSERT_TRUE(v.wait_exit());
+    EXPECT_EQ(v.exit_status(), 0);
+    EXPECT_EQ(logs(), std::vector<std::string>{log});
+    EXPECT_EQ(read_file(work + "/" + log), log_bytes);
+    EXPECT_EQ(read_file(home + "/.ZAVDorlink.ini"), settings);
+    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
+}
+
+TEST(ViewCommandLine, AMissingFileEndsWithOneLineAndStatus1BeforeTheScreen) {
+    temp_dir dir{"dorlink-view"};
+    const std::string missing = dir.file("missing.log");
+    const std::string out = run_capture("'" DORLINK_BINARY "' --view '" + missing +
+                                        "' 2>'" + dir.file("err") + "' </dev/null; echo status $?");
+    EXPECT_EQ(out, "status 1\n"); // nothing on standard output: the screen was never touched
+    EXPECT_EQ(read_file(dir.file("err")),
+              "dorlink: cannot open " + missing + ": No such file or directory\n");
+    const std::string dir_out = run_capture("'" DORLINK_BINARY "' --view '" + dir.path() +
+                                            "' 2>&1 </dev/null; echo status $?");
+    EXPECT_EQ(dir_out, "dorlink: cannot read " + dir.path() + ": Is a directory\nstatus 1\n");
+}
