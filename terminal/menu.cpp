@@ -45,7 +45,7 @@ constexpr text_at MENU_TEXT[] = {
 constexpr int HELP_ROWS = 21;
 constexpr int HELP_COLS = 52;
 constexpr text_at HELP_TEXT[] = {
-    {2, 3, "Ctrl+A           Open menu"},
+    {2, 3, "Ctrl+A or F10    Open menu"},
     {3, 3, "Ctrl+A  C        Connect"},
     {4, 3, "Ctrl+A  D        Disconnect"},
     {5, 3, "Ctrl+A  O        Config / host editor"},

@@ -153,7 +153,7 @@ TEST_F(Dialogs, HelpShowsTheKeysAndAnyKeyClosesItWithoutEffect) {
         ASSERT_TRUE(screen->wait_for("Press any key to close"));
         const auto r = rows();
         EXPECT_EQ(cells(r[1], 14, 52), "┌───────────────────── Help ───────────────────────┐");
-        EXPECT_EQ(cells(r[3], 14, 52), "│  Ctrl+A           Open menu                      │");
+        EXPECT_EQ(cells(r[3], 14, 52), "│  Ctrl+A or F10    Open menu                      │");
         EXPECT_EQ(cells(r[9], 14, 52), "│  Ctrl+A  S        Search (Tab: monitor)          │");
         EXPECT_EQ(cells(r[11], 14, 52), "│  Ctrl+A  Q        Quit                           │");
         EXPECT_EQ(cells(r[13], 14, 52), "│  Enter            Send line to server            │");
@@ -175,7 +175,7 @@ TEST_F(Dialogs, HelpOnATerminalTooSmallIsCutToTheScreen) {
     ASSERT_TRUE(screen->wait_for(" Help "));
     const auto r = rows();
     EXPECT_EQ(cells(r[0], 0, 44), "┌───────────────────── Help ───────────────┐");
-    EXPECT_EQ(cells(r[2], 0, 44), "│  Ctrl+A           Open menu              │");
+    EXPECT_EQ(cells(r[2], 0, 44), "│  Ctrl+A or F10    Open menu              │");
     EXPECT_EQ(cells(r[13], 0, 44), "└──────────────────────────────────────────┘");
     screen->keys({"q"});
     ASSERT_TRUE(wait_gone(" Help "));
@@ -254,6 +254,9 @@ TEST_F(Dialogs, HostEditorTakesAnyTextAndSavesTheWholeFile) {
     ASSERT_TRUE(screen->wait_for("Host 1 of 2"));
     screen->keys({"Enter"});
     ASSERT_TRUE(wait_gone(" Config Hosts "));
+    // The file is written once the dialog has gone; the notice says when.
+    const std::string saved = "Saved 2 host(s) to " + settings_path() + ".";
+    ASSERT_TRUE(screen->wait_for(saved)) << screen->text();
     EXPECT_EQ(read_file(settings_path()),
               "[Session 1]\nMTX=1\nMCOM=1\nMonNODES=0\nMONColour=1\nPortMask=65535\nMUIONLY=1\n"
               "MonPorts=8\n"
@@ -265,8 +268,6 @@ TEST_F(Dialogs, HostEditorTakesAnyTextAndSavesTheWholeFile) {
     ASSERT_EQ(stat(settings_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // The output pane says where the hosts went, in yellow.
-    const std::string saved = "Saved 2 host(s) to " + settings_path() + ".";
-    ASSERT_TRUE(screen->wait_for(saved)) << screen->text();
     r = rows();
     const auto at = std::find(r.begin(), r.end(), saved);
     ASSERT_NE(at, r.end());

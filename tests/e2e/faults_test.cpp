@@ -431,9 +431,9 @@ TEST_F(Faults, SettingsFileThatCannotBeReplaced) {
         ASSERT_TRUE(screen->wait_until([&] {
             return screen->text().find(" Config Hosts ") == std::string::npos;
         })) << screen->text();
-        c.check(*this);
         // The failed save says so, and never claims to have saved.
         EXPECT_TRUE(screen->wait_for("Settings not saved: ")) << screen->text();
+        c.check(*this);
         EXPECT_EQ(screen->text().find("Saved "), std::string::npos) << screen->text();
         EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
         expect_layout_whole();

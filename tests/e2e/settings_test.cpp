@@ -112,7 +112,6 @@ TEST_F(Startup, FileWrittenByTheClientLoadsAgain) {
         ASSERT_TRUE(s->wait_for("O - Config / Host Editor"));
         s->keys({"o"});
         ASSERT_TRUE(s->wait_for("Config Hosts"));
-        // Letters such as n, d and q are the editor's commands; the fields avoid them.
         s->type("127.0.0.1");
         s->keys({"Tab"});
         s->type("8011");

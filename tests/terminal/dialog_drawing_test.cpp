@@ -109,7 +109,7 @@ TEST_F(DialogDrawing, HelpTextAtItsPlaces) {
     expect_frame();
     EXPECT_EQ(cells(win, 0, 22, 6), " Help ");
     const text_case cases[] = {
-        {2, 3, "Ctrl+A           Open menu"},
+        {2, 3, "Ctrl+A or F10    Open menu"},
         {5, 3, "Ctrl+A  O        Config / host editor"},
         {8, 3, "Ctrl+A  S        Search (Tab: monitor)"},
         {10, 3, "Ctrl+A  Q        Quit"},
@@ -165,7 +165,7 @@ TEST_F(DialogDrawing, HelpOnATinyScreenIsCutWithItsFrame) {
     EXPECT_EQ(getmaxx(win), 40);
     draw_help(win);
     expect_frame();
-    EXPECT_EQ(cells(win, 2, 3, 26), "Ctrl+A           Open menu");
+    EXPECT_EQ(cells(win, 2, 3, 26), "Ctrl+A or F10    Open menu");
     // Long lines stop before the right frame.
     EXPECT_EQ(cells(win, 5, 3, 36), "Ctrl+A  O        Config / host edito");
 }

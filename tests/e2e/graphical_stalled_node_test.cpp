@@ -1,0 +1,358 @@
+// The real ZAVDorlink against a node that accepts and stops reading, while a
+// person pastes about 10 MB into the entry line by line: the send queue fills,
+// a line that does not fit is refused with a message box and stays in the
+// entry, the window keeps answering, and closing it ends the program at once.
+// When the node reads again it gets the login, the command and whole lines in
+// the order they were taken, never a cut one.
+#include "zav_app.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <arpa/inet.h>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string Connected = "Dorlink Version 1.0.0.32 - Connected to 127.0.0.1";
+const std::string Login = "n0call\rpw\rZAVDorlink\r";
+const std::string Command = "\\\\\\\\0 0 0 0 0 0\r";
+
+// What a paste of about 10 MB is made of: lines of 65,000 bytes (the entry
+// holds at most 65,535 characters), each its number, a colon and the same
+// long body, so that a cut or a swap shows.
+constexpr std::size_t LineSize = 65'000;
+constexpr std::size_t PrefixSize = 4;
+constexpr std::size_t BodySize = LineSize - PrefixSize;
+constexpr std::size_t Offered = 10'000'000;
+
+std::string line_body() {
+    std::string body(BodySize, ' ');
+    for (std::size_t i = 0; i < BodySize; ++i)
+        body[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[i % 36];
+    return body;
+}
+
+std::string line_prefix(int i) {
+    char p[8];
+    std::snprintf(p, sizeof p, "%03d:", i);
+    return p;
+}
+
+// A node that accepts one client on 127.0.0.1 with a small receive buffer and
+// reads only when the test says so.
+class stalled_node {
+  public:
+    stalled_node() {
+        listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listen_fd_ < 0) return;
+        int one = 1, small = 4096;
+        setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        // Set before listen, so that the accepted socket offers a small window from the start.
+        setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            listen(listen_fd_, 1) != 0 ||
+            getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+    }
+    ~stalled_node() {
+        if (client_ >= 0) close(client_);
+        if (listen_fd_ >= 0) close(listen_fd_);
+    }
+    stalled_node(const stalled_node&) = delete;
+    stalled_node& operator=(const stalled_node&) = delete;
+
+    int port() const { return port_; }
+    bool accept_client() {
+        if (!wait_until([&] {
+                pollfd p{listen_fd_, POLLIN, 0};
+                return poll(&p, 1, 0) > 0;
+            }))
+            return false;
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        client_ = accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+        client_port_ = ntohs(peer.sin_port);
+        return client_ >= 0;
+    }
+    // Reads what has arrived, without waiting.
+    const std::string& read_now() {
+        for (;;) {
+            pollfd p{client_, POLLIN, 0};
+            if (client_ < 0 || poll(&p, 1, 0) <= 0) break;
+            char buf[65536];
+            ssize_t n = recv(client_, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            received_.append(buf, static_cast<std::size_t>(n));
+        }
+        return received_;
+    }
+    // Reads for a while, as a node that has come back to life.
+    void read_for(std::chrono::milliseconds span) {
+        wait_until(
+            [&] {
+                read_now();
+                return false;
+            },
+            span);
+    }
+    bool send(std::string_view bytes) {
+        return ::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+    // Bytes in the client's receive queue, as /proc/net/tcp shows its socket; -1 if unknown.
+    int client_receive_queue() const {
+        std::ifstream f("/proc/net/tcp");
+        std::string line;
+        std::getline(f, line);
+        while (std::getline(f, line)) {
+            unsigned lip, lport, rip, rport, state, tx, rx;
+            if (std::sscanf(line.c_str(), "%*d: %x:%x %x:%x %x %x:%x", &lip, &lport, &rip, &rport,
+                            &state, &tx, &rx) == 7 &&
+                static_cast<int>(lport) == client_port_ && static_cast<int>(rport) == port_)
+                return static_cast<int>(rx);
+        }
+        return -1;
+    }
+
+  private:
+    int listen_fd_ = -1, client_ = -1, port_ = 0, client_port_ = 0;
+    std::string received_;
+};
+
+// The CLIPBOARD selection owned by the test, as a program the user copied
+// from would own it. A paste is a request that the test answers while it waits,
+// so that it knows the text has reached the program before it presses Enter.
+class clipboard_owner {
+  public:
+    explicit clipboard_owner(const std::string& display) {
+        dpy_ = XOpenDisplay(display.c_str());
+        if (!dpy_) return;
+        win_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+        clipboard_ = XInternAtom(dpy_, "CLIPBOARD", False);
+        targets_ = XInternAtom(dpy_, "TARGETS", False);
+        utf8_ = XInternAtom(dpy_, "UTF8_STRING", False);
+        text_atom_ = XInternAtom(dpy_, "TEXT", False);
+    }
+    ~clipboard_owner() {
+        if (dpy_) XCloseDisplay(dpy_);
+    }
+    clipboard_owner(const clipboard_owner&) = delete;
+    clipboard_owner& operator=(const clipboard_owner&) = delete;
+
+    bool own(std::string text) {
+        if (!dpy_) return false;
+        text_ = std::move(text);
+        XSetSelectionOwner(dpy_, clipboard_, win_, CurrentTime);
+        XSync(dpy_, False);
+        return XGetSelectionOwner(dpy_, clipboard_) == win_;
+    }
+
+    // Answers selection requests until one has been given the text.
+    bool serve_paste(std::chrono::milliseconds limit = 20s) {
+        bool given = false;
+        wait_until(
+            [&] {
+                while (!given && XPending(dpy_)) {
+                    XEvent e;
+                    XNextEvent(dpy_, &e);
+                    if (e.type == SelectionRequest) given = answer(e.xselectionrequest);
+                }
+                return given;
+            },
+            limit);
+        return given;
+    }
+
+  private:
+    bool answer(const XSelectionRequestEvent& r) {
+        XSelectionEvent n{};
+        n.type = SelectionNotify;
+        n.requestor = r.requestor;
+        n.selection = r.selection;
+        n.target = r.target;
+        n.time = r.time;
+        n.property = None;
+        Atom where = r.property == None ? r.target : r.property;
+        bool text = r.target == utf8_ || r.target == XA_STRING || r.target == text_atom_;
+        if (r.selection == clipboard_ && r.target == targets_) {
+            Atom list[] = {targets_, utf8_, XA_STRING, text_atom_};
+            XChangeProperty(dpy_, r.requestor, where, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(list), 4);
+            n.property = where;
+        } else if (r.selection == clipboard_ && text) {
+            // One property of 65 kB: the server takes it as a big request.
+            XChangeProperty(dpy_, r.requestor, where, r.target == text_atom_ ? utf8_ : r.target, 8,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(text_.data()),
+                            static_cast<int>(text_.size()));
+            n.property = where;
+        }
+        XSendEvent(dpy_, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
+        XSync(dpy_, False);
+        return n.property != None && text;
+    }
+
+    Display* dpy_ = nullptr;
+    Window win_ = 0;
+    Atom clipboard_ = 0, targets_ = 0, utf8_ = 0, text_atom_ = 0;
+    std::string text_;
+};
+
+class StalledNode : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_GT(node.port(), 0);
+        app = std::make_unique<zav_app>(
+            settings_with_host(std::to_string(node.port()), "", "n0call", "pw"));
+        ASSERT_TRUE(app->ok());
+        clipboard = std::make_unique<clipboard_owner>(app->x().name());
+        app->type_line(""); // Enter in the empty entry connects
+        ASSERT_TRUE(node.accept_client());
+        ASSERT_TRUE(app->wait_title(Connected));
+    }
+
+    // Copies line i, selects what the entry holds (a refused line stays
+    // there), pastes over it and presses Enter once the paste has arrived.
+    bool offer_line(int i) {
+        if (!clipboard->own(line_prefix(i) + body)) return false;
+        std::string w = std::to_string(app->main_window());
+        run_command({"xdotool", "windowfocus", "--sync", w, "key", "ctrl+a", "ctrl+v"},
+                    app->x().name());
+        if (!clipboard->serve_paste()) return false;
+        run_command({"xdotool", "key", "Return"}, app->x().name());
+        return true;
+    }
+
+    // Offers lines until about 10 MB have been offered; returns how many.
+    int offer_ten_megabytes() {
+        int lines = 0;
+        for (std::size_t offered = 0; offered < Offered; offered += LineSize + 1, ++lines)
+            if (!offer_line(lines)) {
+                ADD_FAILURE() << "line " << lines << " was never pasted";
+                break;
+            }
+        return lines;
+    }
+
+    // The window has handled everything given to it before: a menu opens and closes.
+    bool menu_answers() {
+        auto items = app->open(bar_entry::monitor, 6);
+        if (items.size() < 6) return false;
+        // Escape, not a click beside: the entry keeps the focus.
+        press_key(app->x(), app->main_window(), "Escape");
+        return app->wait_menus_closed();
+    }
+
+    bool refusal_box_open() {
+        return app->x().wait_dialog(app->program().pid(), "ZAVDorlink", 10s) != 0;
+    }
+
+    stalled_node node;
+    std::unique_ptr<zav_app> app;
+    std::unique_ptr<clipboard_owner> clipboard;
+    const std::string body = line_body();
+};
+
+// The stream a node reads, after the login and the command, split at CR:
+// every piece must be a whole offered line, their numbers rising.
+::testing::AssertionResult whole_lines_in_order(const std::string& stream, const std::string& body,
+                                                std::vector<int>& numbers) {
+    if (stream.compare(0, Login.size() + Command.size(), Login + Command) != 0)
+        return ::testing::AssertionFailure()
+               << "the stream does not open with the login and the command: "
+               << stream.substr(0, 80);
+    std::size_t at = Login.size() + Command.size();
+    while (at < stream.size()) {
+        std::size_t cr = stream.find('\r', at);
+        if (cr == std::string::npos)
+            return ::testing::AssertionFailure() << "unended piece at byte " << at;
+        std::string_view piece(stream.data() + at, cr - at);
+        int n = -1;
+        if (piece.size() != LineSize || piece[PrefixSize - 1] != ':' ||
+            std::sscanf(std::string(piece.substr(0, PrefixSize - 1)).c_str(), "%d", &n) != 1 ||
+            piece.substr(PrefixSize) != body)
+            return ::testing::AssertionFailure()
+                   << "a cut or foreign line of " << piece.size() << " bytes at byte " << at << ": "
+                   << piece.substr(0, 20);
+        if (!numbers.empty() && n <= numbers.back())
+            return ::testing::AssertionFailure()
+                   << "line " << n << " came after line " << numbers.back();
+        numbers.push_back(n);
+        at = cr + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST_F(StalledNode, PastingTenMegabytesIsRefusedWithABoxAndTheWindowStillClosesAtOnce) {
+    int lines = offer_ten_megabytes();
+    ASSERT_GE(lines, 150);
+    // 1 MiB of queue cannot hold 10 MB that the node never takes.
+    ASSERT_TRUE(refusal_box_open());
+    ASSERT_TRUE(app->shot("stalled_node_refusal"));
+    EXPECT_TRUE(menu_answers());
+    // The poll still takes in what the node sends while its own sending waits.
+    ASSERT_TRUE(node.send("still there\r"));
+    EXPECT_TRUE(wait_until([&] { return node.client_receive_queue() == 0; }));
+    EXPECT_EQ(app->title(), Connected);
+
+    app->close_window();
+    EXPECT_EQ(app->wait_exit(1s), 0) << "the program did not end within a second of the close";
+}
+
+TEST_F(StalledNode, WhenTheNodeReadsAgainItGetsWholeLinesInOrderAndTheRefusedLineLater) {
+    int lines = offer_ten_megabytes();
+    ASSERT_GE(lines, 150);
+    ASSERT_TRUE(refusal_box_open());
+    ASSERT_TRUE(menu_answers());
+    // The refused last line is still in the entry: once the node reads, Enter sends it.
+    // The box goes with its OK; Enter is tried again for as long as the queue has no room.
+    unsigned long box = app->x().wait_dialog(app->program().pid(), "ZAVDorlink");
+    press_key(app->x(), box, "Return");
+    ASSERT_TRUE(wait_until([&] { return !app->x().dialog_open(app->program().pid()); }));
+    bool sent = false;
+    for (int attempt = 0; attempt < 40 && !sent; ++attempt) {
+        node.read_for(300ms);
+        press_key(app->x(), app->main_window(), "Return");
+        ASSERT_TRUE(menu_answers());
+        if (app->x().dialog_open(app->program().pid())) {
+            unsigned long again = app->x().wait_dialog(app->program().pid(), "ZAVDorlink");
+            press_key(app->x(), again, "Return");
+            ASSERT_TRUE(wait_until([&] { return !app->x().dialog_open(app->program().pid()); }));
+        } else {
+            sent = true;
+        }
+    }
+    ASSERT_TRUE(sent) << "the refused line was never taken once the node read";
+    // A short last line marks the end of what was sent.
+    type_text(app->x(), app->main_window(), "END");
+    press_key(app->x(), app->main_window(), "Return");
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const std::string& r = node.read_now();
+            return r.size() >= 4 && r.compare(r.size() - 4, 4, "END\r") == 0;
+        },
+        60s));
+    std::string stream = node.read_now();
+    stream.resize(stream.size() - 4);
+    std::vector<int> numbers;
+    ASSERT_TRUE(whole_lines_in_order(stream, body, numbers));
+    ASSERT_GE(numbers.size(), 2u);
+    EXPECT_EQ(numbers.front(), 0);
+    EXPECT_EQ(numbers.back(), lines - 1);
+    EXPECT_LT(numbers.size(), static_cast<std::size_t>(lines)) << "no line was refused";
+
+    app->close_window();
+    EXPECT_EQ(app->wait_exit(1s), 0);
+}
