@@ -10,12 +10,14 @@
 # had to show what it wrote), the ratios, and dorlink's peak resident memory
 # after a flood of 1 MB and after the N MB. Then, when ZAVDorlink is built
 # and Xvfb is there, the same flood into ZAVDorlink (bench/graphical_flood.sh).
-#   usage: bash bench/e2e_flood.sh [MB] [build dir]
+# A third argument gives dorlink the setting Scrollback (lines a pane keeps).
+#   usage: bash bench/e2e_flood.sh [MB] [build dir] [scrollback lines]
 set -euo pipefail
 
 mb=${1:-20}
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${2:-$here/build}" && pwd)
+scrollback=${3:-}
 dorlink=$build/dorlink
 simnode=$build/simnode
 for tool in tmux nc; do
@@ -77,8 +79,9 @@ start_pane() {
 run_dorlink() {
     local home=$work/home
     mkdir -p "$home"
-    printf '[Session 1]\nMTX=1\nMCOM=1\nMonNODES=1\nMONColour=1\nPortMask=65535\nMUIONLY=0\n\n[Host1]\nHost=127.0.0.1\nPort=%s\nUserName=bench\nPassword=bench\nPath=flood\n' \
-        "$node_port" >"$home/.ZAVDorlink.ini"
+    printf '[Session 1]\nMTX=1\nMCOM=1\nMonNODES=1\nMONColour=1\nPortMask=65535\nMUIONLY=0\n%s\n[Host1]\nHost=127.0.0.1\nPort=%s\nUserName=bench\nPassword=bench\nPath=flood\n' \
+        "${scrollback:+Scrollback=$scrollback
+}" "$node_port" >"$home/.ZAVDorlink.ini"
     start_pane "cd '$work' && echo \$EPOCHREALTIME >'$work/start' && HOME='$home' exec '$dorlink' -c 0"
     local pid=$pane_pid tmux_start
     tmux_start=$(cpu_ns "$tmux_pid")
@@ -143,7 +146,7 @@ start_node "$mb"
 run_nc
 stop_node
 
-printf '\nflood of %s MB through an 80x24 tmux pane\n' "$mb"
+printf '\nflood of %s MB through an 80x24 tmux pane%s\n' "$mb" "${scrollback:+, Scrollback=$scrollback}"
 printf '%-10s %10s %10s %10s\n' client "wall s" "CPU s" "tmux CPU s"
 printf '%-10s %10s %10s %10s\n' dorlink "$d_wall" "$d_cpu" "$d_tmux_cpu"
 printf '%-10s %10s %10s %10s\n' "nc -d" "$n_wall" "$n_cpu" "$n_tmux_cpu"

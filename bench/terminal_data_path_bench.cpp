@@ -77,6 +77,34 @@ void BM_data_path_no_windows(benchmark::State& state) {
 }
 BENCHMARK(BM_data_path_no_windows)->Unit(benchmark::kMillisecond);
 
+// The same with Scrollback=100000: the rings and text stores sized for 100,000
+// lines a pane. The stream runs through them until both are full; `MB` is the
+// memory that the storage of both panes takes, `*_kept` the lines each holds.
+void BM_data_path_no_windows_scrollback_100000(benchmark::State& state) {
+    const auto& s = stream();
+    fresh_client();
+    out_win = mon_win = input_win = nullptr;
+    if (!panes_size(SCROLLBACK_MAX)) {
+        state.SkipWithError("no memory for 100,000 lines a pane");
+        return;
+    }
+    for (auto _ : state) {
+        feed_stream(s);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
+    // Full rings, whatever the iteration count was.
+    for (int round = 0; round < 40; round++) {
+        if (out_sbuf_count == SCROLLBACK_MAX && mon_sbuf_count == SCROLLBACK_MAX) break;
+        feed_stream(s);
+    }
+    state.counters["out_kept"] = out_sbuf_count;
+    state.counters["mon_kept"] = mon_sbuf_count;
+    state.counters["MB"] = static_cast<double>(panes_memory()) / 1e6;
+    panes_reset();
+}
+BENCHMARK(BM_data_path_no_windows_scrollback_100000)->Unit(benchmark::kMillisecond);
+
 // The screen of the live benchmarks: 80x24 with both panes shown, as dorlink
 // draws it; the terminal's side of the pseudo-terminal is read off by a thread.
 struct live_screen {
@@ -176,11 +204,15 @@ int main(int argc, char** argv) {
     const double bare = find(reporter.rate, "BM_data_path_no_windows");
     const double each = find(reporter.rate, "BM_data_path_live_80x24_each_block");
     const double held = find(reporter.rate, "BM_data_path_live_80x24_held");
+    const double big = find(reporter.rate, "BM_data_path_no_windows_scrollback_100000");
     if (ref > 0 && bare > 0)
         printf("data path without windows: %.0f MB/s, %.3f of memchr (%.0f MB/s); "
                "target 1000 MB/s %s\n",
                bare / 1e6, bare / ref, ref / 1e6,
                bare >= TARGET_BYTES_PER_SECOND ? "met" : "MISSED");
+    if (bare > 0 && big > 0)
+        printf("data path without windows, Scrollback=100000: %.0f MB/s, %.3f of 500 lines\n",
+               big / 1e6, big / bare);
     if (bare > 0 && each > 0)
         printf("live on 80x24, drawn per block: %.1f MB/s, %.3f of the data path without "
                "windows\n",

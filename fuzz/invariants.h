@@ -34,8 +34,8 @@ inline void check_receiver() {
 }
 
 inline void check_pane(const sbuf_line* ring, int32_t head, int32_t count, int32_t part_len) {
-    FUZZ_CHECK(head >= 0 && head < PANE_LINES);
-    FUZZ_CHECK(count >= 0 && count <= PANE_LINES);
+    FUZZ_CHECK(head >= 0 && head < pane_lines);
+    FUZZ_CHECK(count >= 0 && count <= pane_lines);
     FUZZ_CHECK(part_len >= 0 && part_len < LINE_BYTES);
     for (int i = 0; i < count; i++) {
         const sbuf_line& line = ring_line(ring, head, count, i);

@@ -2,6 +2,7 @@
 // arrives, and the session's end.
 #include "connection.h"
 
+#include "auto_reconnect.h"
 #include "display_text.h"
 #include "menubar.h"
 #include "node_messages.h"
@@ -95,6 +96,8 @@ void session_end(const char* title_format) {
     MonData = 0;
     // What the node did not take belongs to this session only.
     send_queue_clear();
+    // A session the user did not end may be followed by a reconnect try.
+    ReconnectSessionEnded(Disconnecting != 0);
 }
 
 void to_monitor(void*, std::span<const unsigned char> piece) {
@@ -102,6 +105,7 @@ void to_monitor(void*, std::span<const unsigned char> piece) {
 }
 
 void to_output(void*, std::span<const unsigned char> piece) {
+    ReconnectNoteText(reinterpret_cast<const char*>(piece.data()), static_cast<int>(piece.size()));
     WritetoOutputWindow(reinterpret_cast<const char*>(piece.data()),
                         static_cast<int>(piece.size()));
 }
@@ -135,6 +139,7 @@ void connect_done(bool ok) {
     PendingSock = -1;
     if (!ok) {
         if (fd != -1) close(fd);
+        if (ReconnectTryFailed("Connect Failed")) return;
         message_box("Connect Failed", "ZAVDorlink");
         return;
     }
@@ -183,6 +188,7 @@ int TCPConnect(const char* host, const char* port) {
     addrinfo* result = nullptr;
     if (getaddrinfo(host, port, &hints, &result) != 0 || !result) {
         if (result) freeaddrinfo(result);
+        if (ReconnectTryFailed("Resolve HostName Failed")) return 0;
         message_box("Resolve HostName Failed", "Dorlink");
         set_title("Dorlink Version %s - Disconnected");
         return 0;
@@ -215,6 +221,13 @@ int ConnectPending() {
     return PendingSock != -1;
 }
 
+void CancelConnect() {
+    remove_source(ConnectWatch);
+    remove_source(ConnectTimer);
+    if (PendingSock != -1) close(PendingSock);
+    PendingSock = -1;
+}
+
 void Telnet_Connected(int, int) {
     SocketActive = 1;
     Connected = 1;
@@ -226,6 +239,7 @@ void Telnet_Connected(int, int) {
     DisableConnectMenu();
     EnableDisconnectMenu();
     ClearHint();
+    ReconnectConnected();
 }
 
 int SendMsg(const char* data, int len) {
@@ -301,6 +315,8 @@ void ProcessReceivedData() {
 }
 
 void Disconnect() {
+    // Disconnect also ends a wait for the next reconnect try.
+    ReconnectStop();
     if (!Disconnecting) {
         if (sock != -1) shutdown(sock, SHUT_RDWR);
         Disconnecting = 1;

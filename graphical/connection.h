@@ -23,6 +23,8 @@ extern const char QueueFullMsg[]; // the box shown when a line does not fit the 
 int TCPConnect(const char* host, const char* port);
 // Whether a connect is under way.
 int ConnectPending();
+// Gives up the connect under way, if any, without a word.
+void CancelConnect();
 // Logs in on a new connection and shows the connected state.
 void Telnet_Connected(int socket, int unused);
 // Queues `len` bytes for the open socket as one piece and hands the socket

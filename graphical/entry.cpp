@@ -1,6 +1,7 @@
 // Enter, Up and Down in the input entry.
 #include "entry.h"
 
+#include "auto_reconnect.h"
 #include "connection.h"
 #include "history.h"
 #include "panes.h"
@@ -36,6 +37,7 @@ void enter_callback(GtkWidget*, GtkWidget* entry) {
         WritetoOutputWindow("\r", 1);
     } else {
         history_add(line);
+        ReconnectStop();
         TCPConnect(Host[CurrentHost], Port[CurrentHost]);
     }
     gtk_entry_set_text(GTK_ENTRY(entry), "");

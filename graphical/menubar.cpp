@@ -1,6 +1,7 @@
 // The menu bar and its actions.
 #include "menubar.h"
 
+#include "auto_reconnect.h"
 #include "connection.h"
 #include "display_text.h"
 #include "host_dialog.h"
@@ -175,6 +176,7 @@ GtkWidget* get_menubar_menu(GtkWidget* window) {
     g_signal_connect(add_plain_item(setup_menu, "Log Output"), "activate", G_CALLBACK(LogOutput),
                      nullptr);
     add_check_item(setup_menu, "Chat Terminal Mode", &ChatMode);
+    add_check_item(setup_menu, "Auto Reconnect", &Reconnect);
     add_submenu_item(MenuBar, "Setup", setup_menu);
 
     MonitorMenu = gtk_menu_new();
@@ -224,6 +226,7 @@ void Connect(GtkWidget*, gpointer index) {
     int i = GPOINTER_TO_INT(index);
     if (i < 0 || i >= HostCount) return;
     CurrentHost = i;
+    ReconnectStop();
     TCPConnect(Host[CurrentHost], Port[CurrentHost]);
 }
 

@@ -44,10 +44,10 @@ gboolean scroll_timer_fired(gpointer) {
     return ScrollTimer(nullptr);
 }
 
-// Keeps the newest MaxPaneLines lines: the buffer holds one line more, the
+// Keeps the newest PaneLineBound() lines: the buffer holds one line more, the
 // empty one after the last newline.
 void drop_oldest(GtkTextBuffer* buffer) {
-    int excess = gtk_text_buffer_get_line_count(buffer) - 1 - MaxPaneLines;
+    int excess = gtk_text_buffer_get_line_count(buffer) - 1 - PaneLineBound();
     if (excess <= 0) return;
     GtkTextIter start, cut;
     gtk_text_buffer_get_start_iter(buffer, &start);
@@ -114,6 +114,10 @@ void create_tags(GtkTextBuffer* buffer, GtkTextTag** tags) {
 }
 
 } // namespace
+
+int PaneLineBound() {
+    return Scrollback > 0 ? Scrollback : MaxPaneLines;
+}
 
 void create_colour_tags() {
     create_tags(text2, tag);

@@ -8,8 +8,10 @@
 
 #include <gtk/gtk.h>
 
-// Each pane keeps its newest lines; the 10,001st drops the oldest.
+// Each pane keeps its newest lines, 10,000 unless the setting Scrollback says
+// otherwise; one line more drops the oldest.
 inline constexpr int MaxPaneLines = 10000;
+[[nodiscard]] int PaneLineBound();
 
 // The output pane's partial line and colour tags.
 extern unsigned char Save[PartialLineSize];

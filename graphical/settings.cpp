@@ -7,6 +7,7 @@
 
 #include "display_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -26,7 +27,7 @@ char UserName[HostCount][UserNameSize];
 char Password[HostCount][PasswordSize];
 
 std::int32_t PortMask, mtxparam, MCOM, MonNODES, MONColour, muionly;
-std::int32_t MonPorts, ChatMode, Bells, CurrentHost;
+std::int32_t MonPorts, ChatMode, Bells, CurrentHost, Reconnect, Scrollback;
 
 int gx, gy;
 int PosX, PosY;
@@ -210,6 +211,11 @@ void read_integer_keys(std::string_view text) {
     CurrentHost = integer_value(text, "CurrentHost");
     mtxparam = integer_value(text, "MTX");
     muionly = integer_value(text, "MUIONLY");
+    Reconnect = integer_value(text, "Reconnect") != 0;
+    std::string_view scrollback;
+    Scrollback = session_value(text, "Scrollback", scrollback)
+                     ? std::clamp(integer_value(text, "Scrollback"), ScrollbackMin, ScrollbackMax)
+                     : 0;
     // Out-of-range values from the file must not index outside the tables.
     if (CurrentHost < 0 || CurrentHost >= HostCount) CurrentHost = 0;
     if (MonPorts < 0) MonPorts = 0;
@@ -470,7 +476,7 @@ bool merge(std::string_view text, std::span<const setting> keys, std::span<char>
     text_out o{out.data(), out.size(), 0, false};
     auto put_missing = [&](std::string_view end) {
         for (std::size_t i = 0; i < keys.size(); ++i)
-            if (!present[i]) o.put_key(keys[i], end);
+            if (!present[i] && keys[i].add) o.put_key(keys[i], end);
     };
     in_session = false;
     for (std::string_view rest = text; !rest.empty();) {
@@ -591,7 +597,7 @@ bool save_settings(std::span<const setting> keys, std::size_t& len,
 struct exit_keys {
     char numbers[10][16];
     char position[64];
-    setting keys[12];
+    setting keys[13];
 };
 
 void make_exit_keys(exit_keys& e) {
@@ -610,6 +616,9 @@ void make_exit_keys(exit_keys& e) {
     std::snprintf(e.position, sizeof e.position, "%d,%d,%d,%d", PosX, PosY, width, height);
     e.keys[10] = {"Position", e.position};
     e.keys[11] = {"Scrollwin", "0,0"};
+    // Written when on, and kept up to date where the file has it already, so
+    // that a file that never had it is saved as before.
+    e.keys[12] = {"Reconnect", Reconnect ? "1" : "0", Reconnect != 0};
 }
 
 // The keys of host `index`'s save, its values escaped.
@@ -799,6 +808,6 @@ void settings_reset() {
     for (int i = 0; i < HostCount; ++i)
         Host[i][0] = Port[i][0] = UserName[i][0] = Password[i][0] = '\0';
     PortMask = mtxparam = MCOM = MonNODES = MONColour = muionly = 0;
-    MonPorts = ChatMode = Bells = CurrentHost = 0;
+    MonPorts = ChatMode = Bells = CurrentHost = Reconnect = Scrollback = 0;
     gx = gy = PosX = PosY = width = height = 0;
 }

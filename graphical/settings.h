@@ -33,6 +33,13 @@ extern std::int32_t ChatMode;
 extern std::int32_t Bells;
 // The selected host, 0 to 3.
 extern std::int32_t CurrentHost;
+// Reconnect by itself after a session the user did not end: 1 on, 0 off.
+extern std::int32_t Reconnect;
+// Lines each pane keeps, as the key Scrollback (shared with dorlink) sets it,
+// brought into 100 to 100,000; 0 when the file does not set it. Read only.
+extern std::int32_t Scrollback;
+inline constexpr std::int32_t ScrollbackMin = 100;
+inline constexpr std::int32_t ScrollbackMax = 100000;
 
 // The window's geometry. Its position from the settings, used once at start-up:
 extern int gx, gy;
@@ -68,6 +75,7 @@ inline constexpr std::size_t SettingsFileMax = 1024 * 1024;
 struct setting {
     const char* key;
     const char* value;
+    bool add = true; // false: only a key the file holds already is set
 };
 
 // The number of the first line of a settings file's text that is neither a

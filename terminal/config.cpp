@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include "client.h"
+#include "panes.h"
 #include "ports.h"
+#include "reconnect.h"
 #include "text.h"
 
 char cfg_path[CFG_PATH_BYTES];
@@ -100,6 +102,14 @@ void apply_session_key(string_view key, string_view value) {
             *k.target = read_int(value);
             return;
         }
+    }
+    if (key == "Reconnect") {
+        auto_reconnect = read_int(value) != 0 ? 1 : 0;
+        return;
+    }
+    if (key == "Scrollback") {
+        scrollback_lines = scrollback_clamp(read_int(value));
+        return;
     }
     // MonPorts belongs to the graphical client; every other key is ignored too.
     if (starts_with(key, "PortName")) {
@@ -412,6 +422,9 @@ int format_config(char* buf, size_t size) {
     put(out, "MTX=%d\nMCOM=%d\nMonNODES=%d\nMONColour=%d\nPortMask=%d\nMUIONLY=%d\n", mon_tx,
         mon_com, mon_nodes, mon_colour, port_mask, mon_ui_only);
     put(out, "MonPorts=%d\n", count > 0 ? 8 : 1);
+    // Written only when on, so that a file without it is saved as before.
+    if (auto_reconnect) put(out, "Reconnect=1\n");
+    if (scrollback_lines != PANE_LINES) put(out, "Scrollback=%d\n", scrollback_lines);
     for (int n = 1; n <= NUM_PORTS; n++) {
         char default_name[PORT_NAME_BYTES];
         snprintf(default_name, sizeof default_name, "Port %d", n);

@@ -7,6 +7,7 @@
 #include "panes.h"
 #include "ports.h"
 #include "program_end.h"
+#include "reconnect.h"
 #include "screen.h"
 #include "session_log.h"
 
@@ -304,6 +305,7 @@ void do_connect(int index) {
     current_host = index;
     connected = 1;
     connect_time = time(nullptr);
+    reconnect_on_connect();
     char label[128];
     format_host_label(label, sizeof label, h);
     snprintf(line, sizeof line, "Connected to %s\n", label);

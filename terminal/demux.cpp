@@ -8,6 +8,7 @@
 #include "colours.h"
 #include "panes.h"
 #include "ports.h"
+#include "reconnect.h"
 #include "session_log.h"
 
 int32_t in_mon_frame;
@@ -29,6 +30,7 @@ constexpr int PORT_NUMBER_CAP = 100;
 void take_session_text(const unsigned char* text, int len) {
     feed_session_text(text, len);
     append_out(reinterpret_cast<const char*>(text), len, pair_attr(PAIR_WHITE));
+    reconnect_take_text(text, len);
 }
 
 bool is_port_word(const unsigned char* s) {

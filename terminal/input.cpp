@@ -112,9 +112,9 @@ std::string_view newest_pane_text(std::string_view part, const sbuf_line* ring, 
                                   int32_t count) {
     char shown[LINE_BYTES];
     if (shown_text(part, shown, sizeof shown) > 0) return part;
-    if (count > PANE_LINES) count = PANE_LINES;
+    if (count > pane_lines) count = pane_lines;
     for (int32_t k = 1; k <= count; k++) {
-        const sbuf_line& l = ring[((head - k) % PANE_LINES + PANE_LINES) % PANE_LINES];
+        const sbuf_line& l = ring[((head - k) % pane_lines + pane_lines) % pane_lines];
         const std::string_view text(l.text, static_cast<size_t>(l.len));
         if (shown_text(text, shown, sizeof shown) > 0) return text;
     }

@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
     }
     ports_set_default_names();
     load_config();
+    // The panes' storage is made once, for the lines the settings ask for.
+    const bool sized = panes_size(scrollback_lines);
     if (cl.view_file) {
         // The whole log goes into the panes before the screen is touched, so
         // that a file that cannot be read ends the program with one line.
@@ -80,6 +82,12 @@ int main(int argc, char** argv) {
     } else {
         greet();
         out_notice(config_notice(), pair_attr(PAIR_RED));
+        if (!sized) {
+            char line[96];
+            snprintf(line, sizeof line, "Scrollback of %d lines: not enough memory, 500 kept.\n",
+                     scrollback_lines);
+            out_notice(line, pair_attr(PAIR_RED));
+        }
         if (cl.connect_index >= num_hosts) {
             char line[96];
             snprintf(line, sizeof line, "No host %d: %d host(s) configured.\n", cl.connect_index,

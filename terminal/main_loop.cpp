@@ -10,6 +10,7 @@
 #include "menu.h"
 #include "panes.h"
 #include "program_end.h"
+#include "reconnect.h"
 #include "screen.h"
 #include "search_mode.h"
 
@@ -140,6 +141,7 @@ void read_socket() {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
         out_notice(SERVER_CLOSED, pair_attr(PAIR_RED));
         tcp_disconnect();
+        reconnect_on_close();
         return;
     }
 }
@@ -255,6 +257,7 @@ void interactive_loop() {
     int no_key_but_ready = 0;
     bool keys_left = false;
     for (;;) {
+        reconnect_run();
         draw_status();
         // A password prompt that just came shows the line typed so far as asterisks.
         if (!input_secret) {

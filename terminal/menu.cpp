@@ -9,6 +9,7 @@
 #include "log_view.h"
 #include "monitor_dialogs.h"
 #include "panes.h"
+#include "reconnect.h"
 #include "screen.h"
 #include "search_mode.h"
 #include "session_log.h"
@@ -183,6 +184,7 @@ void draw_picker(WINDOW* win) {
 void menu_connect() {
     if (num_hosts <= 0) return;
     if (num_hosts == 1) {
+        reconnect_user_stop();
         do_connect(0);
         return;
     }
@@ -190,10 +192,14 @@ void menu_connect() {
     const int key =
         one_key_window(picker_rows(), picker_width(std::numeric_limits<int>::max()), draw_picker);
     const int index = picker_choice(key);
-    if (index >= 0) do_connect(index);
+    if (index < 0) return;
+    reconnect_user_stop();
+    do_connect(index);
 }
 
 void menu_disconnect() {
+    // Disconnect also ends a wait for the next reconnect try.
+    reconnect_user_stop();
     if (!connected) return;
     tcp_disconnect();
     out_notice("*** Disconnected\n", pair_attr(PAIR_RED));

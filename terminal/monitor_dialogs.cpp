@@ -7,6 +7,7 @@
 #include "dialog.h"
 #include "keys.h"
 #include "ports.h"
+#include "reconnect.h"
 #include "screen.h"
 
 #include <algorithm>
@@ -27,8 +28,10 @@ constexpr option_line OPTIONS[MON_OPTION_LINES] = {
     {"Monitor TX", &mon_tx},        {"Monitor Supervisor", &mon_com},
     {"Monitor Nodes", &mon_nodes},  {"Monitor UI Only", &mon_ui_only},
     {"Enable Colour", &mon_colour}, {"Show Monitor Pane", &mon_visible},
+    {"Auto Reconnect", &auto_reconnect},
 };
 constexpr int SHOW_PANE_LINE = 5;
+constexpr int RECONNECT_LINE = 6;
 constexpr int DEFAULT_PORTS = 8;
 constexpr char PORT_HINT[] = "(connect to auto-detect ports)";
 constexpr int PORT_NAME_COLS = 32; // a name is shown padded to this width
@@ -138,6 +141,8 @@ monitor_action monitor_options_key(int& line, int key) {
     } else if (is_toggle(key)) {
         int32_t& setting = *OPTIONS[line].setting;
         setting = setting ? 0 : 1;
+        // Reconnect is the client's own: nothing to send, nothing to rebuild.
+        if (line == RECONNECT_LINE) return monitor_action::stay;
         return line == SHOW_PANE_LINE ? monitor_action::pane_toggled
                                       : monitor_action::trace_changed;
     } else if (key == KEY_TAB) {
@@ -156,8 +161,8 @@ void draw_monitor_options(WINDOW* win, int line) {
         snprintf(text, sizeof text, "[%c] %s", *OPTIONS[i].setting ? 'X' : ' ', OPTIONS[i].label);
         put_text(win, i + 2, 3, text, i == line ? A_REVERSE : A_NORMAL);
     }
-    put_text(win, 8, 3, "Up/Down=move  Space=toggle");
-    put_text(win, 9, 3, "Tab=Port Select  Esc/Q=close");
+    put_text(win, MON_OPTION_LINES + 2, 3, "Up/Down=move  Space=toggle");
+    put_text(win, MON_OPTION_LINES + 3, 3, "Tab=Port Select  Esc/Q=close");
     draw_box(win);
     put_text(win, 0, 14, " Monitor Options ");
 }

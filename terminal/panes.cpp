@@ -1,5 +1,6 @@
-// The output and monitor panes: line assembly, the 500-line rings, colour
-// codes, live drawing and redrawing from the ring at a scroll offset.
+// The output and monitor panes: line assembly, the rings of stored lines and
+// their text stores, colour codes, live drawing and redrawing from the ring at
+// a scroll offset.
 #include "panes.h"
 
 #include "byte_scan.h"
@@ -11,12 +12,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+namespace {
+
+// The storage of program start: 500 lines a pane, whatever their length.
+sbuf_line out_ring_500[PANE_LINES];
+sbuf_line mon_ring_500[PANE_LINES];
+char out_store_500[STORE_BYTES_MIN];
+char mon_store_500[STORE_BYTES_MIN];
+
+} // namespace
+
+int32_t scrollback_lines = PANE_LINES;
+int32_t pane_lines = PANE_LINES;
 
 char out_part[LINE_BYTES];
 int32_t out_part_len;
 attr_t out_part_cur;
 attr_t out_part_base;
-sbuf_line out_sbuf[PANE_LINES];
+sbuf_line* out_sbuf = out_ring_500;
 int32_t out_sbuf_head;
 int32_t out_sbuf_count;
 int32_t out_scroll;
@@ -26,7 +41,7 @@ char mon_part[LINE_BYTES];
 int32_t mon_part_len;
 attr_t mon_part_cur;
 attr_t mon_part_base;
-sbuf_line mon_sbuf[PANE_LINES];
+sbuf_line* mon_sbuf = mon_ring_500;
 int32_t mon_sbuf_head;
 int32_t mon_sbuf_count;
 int32_t mon_scroll;
@@ -38,6 +53,19 @@ int64_t out_completed;
 int64_t mon_completed;
 pane_mark out_mark = NO_PANE_MARK;
 pane_mark mon_mark = NO_PANE_MARK;
+
+// The bytes of a pane's stored lines, one after another; a line that does
+// not fit before the end starts again at the beginning. `pos` is where the
+// next line goes.
+struct text_store {
+    char* bytes;
+    size_t size;
+    size_t pos;
+};
+text_store out_store{out_store_500, sizeof out_store_500, 0};
+text_store mon_store{mon_store_500, sizeof mon_store_500, 0};
+// Whether the storage above was made by panes_size (and is freed on a resize).
+bool sized_storage;
 
 constexpr unsigned char ESC = 27;
 
@@ -81,18 +109,32 @@ struct pane {
     bool& part_full;
     int64_t& completed;
     const pane_mark& mark;
+    text_store& store;
 };
 
 pane out_pane() {
     return {out_part,      out_part_len,   out_part_cur, out_part_base, out_sbuf,
             out_sbuf_head, out_sbuf_count, out_scroll,   out_pend,      out_part_full,
-            out_completed, out_mark};
+            out_completed, out_mark,       out_store};
 }
 
 pane mon_pane() {
     return {mon_part,      mon_part_len,   mon_part_cur, mon_part_base, mon_sbuf,
             mon_sbuf_head, mon_sbuf_count, mon_scroll,   mon_pend,      mon_part_full,
-            mon_completed, mon_mark};
+            mon_completed, mon_mark,       mon_store};
+}
+
+// Index in the ring of stored line i, 0 being the oldest.
+int32_t ring_index(int32_t head, int32_t count, int32_t i) {
+    return (head - count + pane_lines + i) % pane_lines;
+}
+
+// Whether a stored line's text lies in the bytes [at, at + len) of its store
+// (an empty line counts where it starts).
+bool in_range(const sbuf_line& line, const text_store& st, size_t at, size_t len) {
+    const size_t start = static_cast<size_t>(line.text - st.bytes);
+    const size_t end = start + static_cast<size_t>(std::max<int32_t>(line.len, 1));
+    return start < at + len && end > at;
 }
 
 // Completes a character left unfinished by the last call with the bytes that
@@ -170,17 +212,42 @@ void walk_text(utf8_pending& pend, const unsigned char* s, const unsigned char* 
     }
 }
 
-// Moves the partial line into the ring slot at the head; when the ring is
-// full the oldest line is overwritten.
+// Moves the partial line into the ring slot at the head and its text into the
+// store. The oldest lines give way: when the ring is full, and while their
+// text lies where the new line's goes.
 void end_line(pane& p) {
-    sbuf_line& slot = p.sbuf[p.sbuf_head];
-    // In whole 16-byte pieces: both buffers hold 512 bytes, so the piece that
-    // runs past the line's end stays inside them, and only len bytes count.
-    for (int32_t i = 0; i < p.part_len; i += 16) memcpy(slot.text + i, p.part + i, 16);
+    text_store& st = p.store;
+    const size_t len = static_cast<size_t>(p.part_len);
+    // The text goes in whole 16-byte pieces (the partial line's buffer holds
+    // 512 bytes), so the bytes up to the next multiple of 16 are taken too;
+    // only len of them count, and the next line starts right after them.
+    const size_t room = (len + 15) & ~size_t{15};
+    // Locals, so that the copy below, which may write anywhere as far as the
+    // compiler knows, does not make it load them again.
+    const int32_t lines = pane_lines;
+    const int32_t head = p.sbuf_head;
+    int32_t count = p.sbuf_count;
+    char* const bytes = st.bytes;
+    size_t at = st.pos;
+    auto oldest = [&]() -> const sbuf_line& {
+        const int32_t i = head - count;
+        return p.sbuf[i < 0 ? i + lines : i];
+    };
+    if (at + room > st.size) {
+        // No room before the end: the line starts the store again. The lines
+        // between the old position and the end are the oldest of all.
+        while (count > 0 && oldest().text >= bytes + at) count--;
+        at = 0;
+    }
+    while (count > 0 && (count == lines || in_range(oldest(), st, at, room))) count--;
+    for (size_t i = 0; i < room; i += 16) memcpy(bytes + at + i, p.part + i, 16);
+    st.pos = at + len;
+    sbuf_line& slot = p.sbuf[head];
+    slot.text = bytes + at;
     slot.len = p.part_len;
     slot.attr = p.part_base;
-    p.sbuf_head = (p.sbuf_head + 1) % PANE_LINES;
-    if (p.sbuf_count < PANE_LINES) p.sbuf_count++;
+    p.sbuf_head = head + 1 == lines ? 0 : head + 1;
+    p.sbuf_count = count + 1;
     p.completed++;
     p.part_len = 0;
     p.part_base = p.part_cur;
@@ -382,7 +449,7 @@ void draw_ring(WINDOW* win, const pane& p) {
     const int64_t first_serial = p.completed - p.sbuf_count;
     int32_t drawn = 0;
     for (int32_t i = r.first; i <= r.last; i++) {
-        const sbuf_line& line = p.sbuf[(p.sbuf_head - p.sbuf_count + PANE_LINES + i) % PANE_LINES];
+        const sbuf_line& line = p.sbuf[ring_index(p.sbuf_head, p.sbuf_count, i)];
         draw_line(win, line.text, line.len, line.attr, marked_in(p, first_serial + i));
         if (i < r.last || live) waddch(win, '\n');
         drawn++;
@@ -493,16 +560,76 @@ void put_shown_char(WINDOW* win, char32_t c) {
     wadd_wch(win, &cc);
 }
 
-void panes_reset() {
-    out_changes++;
-    memset(out_part, 0, sizeof out_part);
-    memset(out_sbuf, 0, sizeof out_sbuf);
-    memset(mon_part, 0, sizeof mon_part);
-    memset(mon_sbuf, 0, sizeof mon_sbuf);
-    out_part_len = mon_part_len = 0;
-    out_part_cur = out_part_base = mon_part_cur = mon_part_base = 0;
+namespace {
+
+// Gives both panes the storage given (or that of program start) and empties them.
+void use_storage(sbuf_line* out_ring, sbuf_line* mon_ring, int32_t lines, char* out_bytes,
+                 char* mon_bytes, size_t store_size, bool sized) {
+    if (sized_storage) {
+        delete[] out_sbuf;
+        delete[] mon_sbuf;
+        delete[] out_store.bytes;
+        delete[] mon_store.bytes;
+    }
+    out_sbuf = out_ring;
+    mon_sbuf = mon_ring;
+    pane_lines = lines;
+    out_store = {out_bytes, store_size, 0};
+    mon_store = {mon_bytes, store_size, 0};
+    sized_storage = sized;
     out_sbuf_head = out_sbuf_count = out_scroll = 0;
     mon_sbuf_head = mon_sbuf_count = mon_scroll = 0;
+    out_changes++;
+}
+
+void use_storage_500() {
+    memset(out_ring_500, 0, sizeof out_ring_500);
+    memset(mon_ring_500, 0, sizeof mon_ring_500);
+    use_storage(out_ring_500, mon_ring_500, PANE_LINES, out_store_500, mon_store_500,
+                STORE_BYTES_MIN, false);
+}
+
+} // namespace
+
+int32_t scrollback_clamp(int32_t lines) {
+    return std::clamp(lines, SCROLLBACK_MIN, SCROLLBACK_MAX);
+}
+
+bool panes_size(int32_t lines) {
+    lines = scrollback_clamp(lines);
+    if (lines == PANE_LINES) {
+        use_storage_500();
+        return true;
+    }
+    const size_t store_size =
+        std::max<size_t>(static_cast<size_t>(lines) * STORE_BYTES_PER_LINE, STORE_BYTES_MIN);
+    auto* out_ring = new (std::nothrow) sbuf_line[static_cast<size_t>(lines)]();
+    auto* mon_ring = new (std::nothrow) sbuf_line[static_cast<size_t>(lines)]();
+    auto* out_bytes = new (std::nothrow) char[store_size];
+    auto* mon_bytes = new (std::nothrow) char[store_size];
+    if (!out_ring || !mon_ring || !out_bytes || !mon_bytes) {
+        delete[] out_ring;
+        delete[] mon_ring;
+        delete[] out_bytes;
+        delete[] mon_bytes;
+        use_storage_500();
+        return false;
+    }
+    use_storage(out_ring, mon_ring, lines, out_bytes, mon_bytes, store_size, true);
+    return true;
+}
+
+size_t panes_memory() {
+    return 2 * (static_cast<size_t>(pane_lines) * sizeof(sbuf_line) + out_store.size);
+}
+
+void panes_reset() {
+    memset(out_part, 0, sizeof out_part);
+    memset(mon_part, 0, sizeof mon_part);
+    use_storage_500();
+    scrollback_lines = PANE_LINES;
+    out_part_len = mon_part_len = 0;
+    out_part_cur = out_part_base = mon_part_cur = mon_part_base = 0;
     holding = false;
     out_held.len = mon_held.len = 0;
     out_held.overflow = mon_held.overflow = false;
@@ -527,7 +654,7 @@ int32_t pane_line_count(pane_id id) {
 pane_text pane_line_at(pane_id id, int32_t i) {
     const pane p = pane_of(id);
     if (i < 0 || i >= p.sbuf_count) return {"", 0, 0};
-    const sbuf_line& line = p.sbuf[(p.sbuf_head - p.sbuf_count + PANE_LINES + i) % PANE_LINES];
+    const sbuf_line& line = p.sbuf[ring_index(p.sbuf_head, p.sbuf_count, i)];
     return {line.text, line.len, line.attr};
 }
 

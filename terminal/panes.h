@@ -1,30 +1,54 @@
-// The output and monitor panes: line assembly, the 500-line rings, colour
-// codes, live drawing and redrawing from the ring at a scroll offset.
+// The output and monitor panes: line assembly, the rings of stored lines,
+// colour codes, live drawing and redrawing from the ring at a scroll offset.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <curses.h>
 #include <string_view>
 
+// Lines each pane keeps: 500 unless the setting Scrollback says otherwise
+// (100 to 100,000).
 inline constexpr int PANE_LINES = 500;
+inline constexpr int32_t SCROLLBACK_MIN = 100;
+inline constexpr int32_t SCROLLBACK_MAX = 100'000;
 inline constexpr int LINE_BYTES = 512; // a stored or partial line holds at most 511 bytes
+// The text of a pane's lines is kept in one store of this many bytes per line
+// of its ring, and at least room for 500 lines of 511 bytes (with the end that
+// a line that does not fit leaves unused): each line takes what its text
+// needs, and the oldest lines give way when the store is full.
+inline constexpr int32_t STORE_BYTES_PER_LINE = 60;
+inline constexpr int32_t STORE_BYTES_MIN = (PANE_LINES + 1) * LINE_BYTES;
 
 // One complete line of a ring: its text and colour codes in the order
-// received. The text is UTF-8, whatever the node sent: a byte that began no
-// valid UTF-8 character is kept as the Latin-1 character of its value, a
-// control character that must not reach the terminal as "?"; tabs stay tabs.
-// A line never ends inside a character.
+// received, in the pane's text store. The text is UTF-8, whatever the node
+// sent: a byte that began no valid UTF-8 character is kept as the Latin-1
+// character of its value, a control character that must not reach the
+// terminal as "?"; tabs stay tabs. A line never ends inside a character.
 struct sbuf_line {
-    char text[LINE_BYTES];
+    const char* text;
     int32_t len;
     attr_t attr; // attribute in force where the line began
 };
+
+// The setting Scrollback, and the lines each ring holds now.
+extern int32_t scrollback_lines;
+extern int32_t pane_lines;
+// Scrollback as the settings file gives it, brought into 100 to 100,000.
+[[nodiscard]] int32_t scrollback_clamp(int32_t lines);
+// Sizes both panes' rings and text stores for `lines` lines (brought into
+// range) and empties them. Called once, when the settings have been read; the
+// storage is made here and nowhere on the data path. Returns false (and keeps
+// the 500 lines) when the memory cannot be had.
+bool panes_size(int32_t lines);
+// Bytes of memory that the rings and text stores of both panes take.
+[[nodiscard]] size_t panes_memory();
 
 extern char out_part[LINE_BYTES];
 extern int32_t out_part_len;
 extern attr_t out_part_cur;
 extern attr_t out_part_base;
-extern sbuf_line out_sbuf[PANE_LINES];
+extern sbuf_line* out_sbuf; // pane_lines entries
 extern int32_t out_sbuf_head;
 extern int32_t out_sbuf_count;
 extern int32_t out_scroll;
@@ -36,7 +60,7 @@ extern char mon_part[LINE_BYTES];
 extern int32_t mon_part_len;
 extern attr_t mon_part_cur;
 extern attr_t mon_part_base;
-extern sbuf_line mon_sbuf[PANE_LINES];
+extern sbuf_line* mon_sbuf;
 extern int32_t mon_sbuf_head;
 extern int32_t mon_sbuf_count;
 extern int32_t mon_scroll;
@@ -76,7 +100,8 @@ inline constexpr int PANE_HOLD_US = 20000;
 // it must not reach the terminal or the terminal cannot show it.
 void put_shown_char(WINDOW* win, char32_t c);
 
-// Empties both panes (rings, partial lines, offsets, marks).
+// Empties both panes (rings, partial lines, offsets, marks) and gives them the
+// 500 lines of program start again.
 void panes_reset();
 
 // Reading a pane's lines without knowing how they are stored. Lines are

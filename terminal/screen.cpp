@@ -7,6 +7,7 @@
 #include "input.h"
 #include "log_view.h"
 #include "panes.h"
+#include "reconnect.h"
 #include "search_mode.h"
 #include "session_log.h"
 
@@ -169,7 +170,7 @@ void draw_box(WINDOW* win) {
 }
 
 int format_status(char* buf, size_t size, time_t now, const char* connected_to,
-                  time_t connected_since, bool mon_shown, bool log_on) {
+                  time_t connected_since, bool mon_shown, bool log_on, const char* idle) {
     const char* mon = mon_shown ? "ON" : "OFF";
     if (connected_to) {
         // Whole seconds as a 32-bit count; minutes keep counting past an hour.
@@ -180,8 +181,8 @@ int format_status(char* buf, size_t size, time_t now, const char* connected_to,
                         DORLINK_VERSION, connected_to, secs / 60, secs % 60, mon,
                         log_on ? " | LOG" : "");
     }
-    return snprintf(buf, size, " Dorlink v%s | Not connected | Mon:%s | Ctrl+A=Menu",
-                    DORLINK_VERSION, mon);
+    return snprintf(buf, size, " Dorlink v%s | %s | Mon:%s | Ctrl+A=Menu", DORLINK_VERSION,
+                    idle ? idle : "Not connected", mon);
 }
 
 int format_view_status(char* buf, size_t size, const char* file, bool mon_shown) {
@@ -196,11 +197,13 @@ void draw_status() {
     const bool on = connected && current_host >= 0 && current_host < MAX_HOSTS;
     char label[128];
     if (on) format_host_label(label, sizeof label, hosts[current_host]);
+    // While a reconnect try is awaited the line counts down to it.
+    const char* waiting = on ? nullptr : reconnect_status_text();
     if (viewing())
         format_view_status(line, sizeof line, view_file, mon_visible != 0);
     else
         format_status(line, sizeof line, time(nullptr), on ? label : nullptr, connect_time,
-                      mon_visible != 0, logging != 0);
+                      mon_visible != 0, logging != 0, waiting ? waiting : "Not connected");
     werase(status_win);
     wattr_on(status_win, pair_attr(PAIR_STATUS, true), nullptr);
     mvwaddnstr(status_win, 0, 0, line, COLS);

@@ -48,8 +48,10 @@ void force_repaint();
 
 // Formats the status line text for the moment `now`: connected_to is the
 // name of the connected host, or nullptr when there is no connection, and
-// connected_since the wall-clock time of that connect.
+// connected_since the wall-clock time of that connect; idle is what the line
+// says in place of the host while there is no connection.
 int format_status(char* buf, size_t size, time_t now, const char* connected_to,
-                  time_t connected_since, bool mon_shown, bool log_on);
+                  time_t connected_since, bool mon_shown, bool log_on,
+                  const char* idle = "Not connected");
 // Formats the status line text while the session log `file` is being viewed.
 int format_view_status(char* buf, size_t size, const char* file, bool mon_shown);

@@ -332,8 +332,14 @@ TEST_F(Dialogs, MonitorPaneHiddenAndShown) {
     EXPECT_EQ(cells(r[8], 17, 46), "│  [X] Monitor TX                            │");
     EXPECT_EQ(cells(r[10], 17, 46), "│  [ ] Monitor Nodes                         │");
     EXPECT_EQ(cells(r[13], 17, 46), "│  [X] Show Monitor Pane                     │");
-    EXPECT_EQ(cells(r[15], 17, 46), "│  Tab=Port Select  Esc/Q=close              │");
+    EXPECT_EQ(cells(r[14], 17, 46), "│  [ ] Auto Reconnect                        │");
+    EXPECT_EQ(cells(r[16], 17, 46), "│  Tab=Port Select  Esc/Q=close              │");
+    EXPECT_EQ(cells(r[17], 17, 46), "└────────────────────────────────────────────┘");
     EXPECT_TRUE(screen->style_at(8, 20).reverse);
+    // Up from the first line wraps to the last, Auto Reconnect; one more is the pane.
+    screen->keys({"Up"});
+    screen->settle();
+    EXPECT_TRUE(screen->style_at(14, 20).reverse);
     screen->keys({"Up"});
     screen->settle();
     EXPECT_TRUE(screen->style_at(13, 20).reverse);
@@ -345,7 +351,7 @@ TEST_F(Dialogs, MonitorPaneHiddenAndShown) {
     EXPECT_EQ(screen->text().find(" Output "), std::string::npos);
     EXPECT_EQ(r[1], "Dorlink v0.0.52 - Ctrl+A opens the menu");
     EXPECT_NE(r[19].find(" Input "), std::string::npos);
-    screen->keys({"C-a", "m", "Up", "Enter"});
+    screen->keys({"C-a", "m", "Up", "Up", "Enter"});
     ASSERT_TRUE(screen->wait_for("Mon:ON"));
     ASSERT_TRUE(screen->wait_for(" Output "));
     r = rows();

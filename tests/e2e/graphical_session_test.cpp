@@ -23,7 +23,10 @@ const std::string FF = "\xff", FE = "\xfe", ESC = "\x1b";
 const std::string Backslashes = "\\\\\\\\";
 
 // Items of the Setup list and of the Monitor list, top to bottom.
-enum { TcpHosts, Properties, EnableBells, LogMonitorItem, LogOutputItem, ChatTerminalMode };
+enum { TcpHosts, Properties, EnableBells, LogMonitorItem, LogOutputItem, ChatTerminalMode,
+       AutoReconnect };
+constexpr std::size_t SetupItems = AutoReconnect + 1;
+static_assert(SetupItems == SetupListItems);
 enum { MonitorTx, MonitorSupervisor, MonitorNodes, MonitorUiOnly, EnableColour, AddPort, Port1 };
 
 // The next running-form command that the node receives.
@@ -62,8 +65,8 @@ void expect_add_port_refused_and_thirty_two_saved(zav_app& app) {
 // Opens the host dialog of host 1 from Setup > TCP Hosts; the dialog, 0 when
 // it did not open.
 unsigned long open_host_dialog(zav_app& app) {
-    auto setup = app.open(bar_entry::setup, 6);
-    if (setup.size() != 6) return 0;
+    auto setup = app.open(bar_entry::setup, SetupItems);
+    if (setup.size() != SetupItems) return 0;
     auto hosts = app.click_item(setup, TcpHosts, 4);
     if (hosts.size() != 4) return 0;
     app.click_item(hosts, 0);
@@ -288,7 +291,7 @@ TEST_F(Session, PassingOverDisconnectOnTheWayToAnotherMenuDoesNotDisconnect) {
     ASSERT_TRUE(connect_by_enter(*app, node));
     auto bar = app->x().menubar_items(app->main_window());
     ASSERT_EQ(bar.size(), 4u);
-    app->open(bar_entry::setup, 6);
+    app->open(bar_entry::setup, SetupItems);
     move_to(app->x(), bar[1].cx(), bar[1].cy());
     move_to(app->x(), bar[3].cx(), bar[3].cy());
     press_key(app->x(), app->main_window(), "Escape");
@@ -412,8 +415,8 @@ TEST_F(Session, EnableBellsRingsForBelInTheMonitorPaneOnly) {
                                                               "bell\n");
     EXPECT_EQ(app->x().take_bells(), 0); // shown already, and it did not ring
 
-    auto setup = app->open(bar_entry::setup, 6);
-    ASSERT_EQ(setup.size(), 6u);
+    auto setup = app->open(bar_entry::setup, SetupItems);
+    ASSERT_EQ(setup.size(), SetupItems);
     app->click_item(setup, EnableBells);
     ASSERT_TRUE(app->wait_menus_closed());
     node.send(FF +

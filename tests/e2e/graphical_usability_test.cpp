@@ -17,6 +17,8 @@ const std::string Connected = "Dorlink Version 1.0.0.32 - Connected to 127.0.0.1
 const std::string DisconnectedByReceive = "ZAVDorlink Version 1.0.0.32 - Disconnected";
 
 enum { TcpHosts = 0, LogOutputItem = 4 };
+// Items of the Setup list: the six of old and Auto Reconnect.
+constexpr std::size_t SetupItems = SetupListItems;
 
 // The program run without a display; its status, output and errors.
 struct run_result {
@@ -44,8 +46,8 @@ int dark_pixels(const std::string& png, const x_rect& r) {
 // Setup > TCP Hosts, opened as a person does: onto the item, and a click if
 // its list has not opened by itself.
 std::vector<x_rect> open_tcp_hosts(zav_app& app) {
-    auto setup = app.open(bar_entry::setup, 6);
-    if (setup.size() != 6) return {};
+    auto setup = app.open(bar_entry::setup, SetupItems);
+    if (setup.size() != SetupItems) return {};
     move_to(app.x(), setup[TcpHosts].cx(), setup[TcpHosts].cy());
     std::vector<x_rect> hosts;
     auto listed = [&] {
@@ -219,8 +221,8 @@ TEST(Connecting, ANodeThatNeverAnswersFailsWithinFiveSecondsWhileTheWindowAnswer
     auto start = std::chrono::steady_clock::now();
     app.type_line("");
     // While the connect waits, the menus open and close.
-    auto setup = app.open(bar_entry::setup, 6, 2s);
-    EXPECT_EQ(setup.size(), 6u);
+    auto setup = app.open(bar_entry::setup, SetupItems, 2s);
+    EXPECT_EQ(setup.size(), SetupItems);
     app.shot("connect_waiting_menu_open");
     press_key(app.x(), app.main_window(), "Escape");
     EXPECT_TRUE(app.wait_menus_closed(2s));

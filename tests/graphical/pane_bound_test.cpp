@@ -32,6 +32,7 @@ class Panes : public ::testing::Test {
         text = text2 = nullptr;
         for (int i = 0; i < HostCount; ++i) Host[i][0] = Port[i][0] = UserName[i][0] = '\0';
         CurrentHost = 0;
+        Scrollback = 0;
     }
 };
 
@@ -128,4 +129,27 @@ TEST(HostLabels, HostPortAndUserOrEmpty) {
         format_host_label(label, c.host, c.port, c.user);
         EXPECT_STREQ(label, c.label);
     }
+}
+
+// The setting Scrollback, shared with dorlink, sets the bound of both panes.
+TEST_F(Panes, ScrollbackSetsTheBoundOfBothPanes) {
+    const struct {
+        std::int32_t scrollback;
+        int bound;
+    } cases[] = {{0, MaxPaneLines}, {150, 150}, {20000, 20000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scrollback);
+        Scrollback = c.scrollback;
+        EXPECT_EQ(PaneLineBound(), c.bound);
+    }
+    Scrollback = 150;
+    for (int i = 0; i < 400; ++i) {
+        write_out("out " + std::to_string(i) + "\r");
+        write_mon("mon " + std::to_string(i) + "\r");
+    }
+    EXPECT_EQ(gtk_text_buffer_get_line_count(text2) - 1, 150);
+    EXPECT_EQ(line_text(text2, 0), "out 250");
+    EXPECT_EQ(line_text(text2, 149), "out 399");
+    EXPECT_EQ(gtk_text_buffer_get_line_count(text) - 1, 150);
+    EXPECT_EQ(line_text(text, 0), "mon 250");
 }

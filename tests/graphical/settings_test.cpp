@@ -758,3 +758,65 @@ TEST_F(Settings, MessageAboutAnUnreadableFileNamesTheLineByNumberOnly) {
     EXPECT_EQ(err, "ZAVDorlink: " + ini() + " could not be read as a settings file (line 3); its "
                    "old content is kept in " + ini() + ".unparsable\n");
 }
+
+// Reconnect is read as on or off; the exit save writes it when on, sets it
+// where the file has it, and adds nothing to a file that never had it.
+TEST_F(Settings, ReconnectIsSavedWhenOnOrWhereTheFileHasIt) {
+    const std::string head = "[Session 1]\nMTX=1\n";
+    const std::string own = "MCOM=0\nMonNODES=0\nChatMode=0\nBells=0\nCurrentHost=0\nMONColour=0\n"
+                            "MonPorts=0\nPortMask=0\nMUIONLY=0\nPosition=0,0,0,0\nScrollwin=0,0\n";
+    const struct {
+        const char* name;
+        std::string file;
+        std::int32_t read;  // Reconnect after ReadConfig
+        std::int32_t set;   // the user's choice before the save
+        std::string saved;
+    } cases[] = {
+        {"absent and off", head, 0, 0, head + own},
+        {"absent, switched on", head, 0, 1, head + own + "Reconnect=1\n"},
+        {"on, switched off", head + "Reconnect=1\n", 1, 0, head + "Reconnect=0\n" + own},
+        {"on stays on", head + "Reconnect=1\n", 1, 1, head + "Reconnect=1\n" + own},
+        {"any non-zero is on", head + "Reconnect=7\n", 1, 1, head + "Reconnect=1\n" + own},
+        {"not a number is off", head + "Reconnect=yes\n", 0, 0, head + "Reconnect=0\n" + own},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_graphical_state();
+        write_ini(c.file);
+        testing::internal::CaptureStdout();
+        ReadConfig();
+        EXPECT_EQ(Reconnect, c.read);
+        Reconnect = c.set;
+        SaveConfig();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(read_ini(), c.saved);
+    }
+}
+
+// Scrollback is dorlink's key; ZAVDorlink takes it, in range, as the bound
+// of its panes, and its saves leave it as the file has it.
+TEST_F(Settings, ScrollbackIsTakenInRangeAndLeftAsTheFileHasIt) {
+    const struct {
+        const char* line;
+        std::int32_t value;
+    } cases[] = {{"", 0},
+                 {"Scrollback=20000\n", 20000},
+                 {"Scrollback=50\n", 100},
+                 {"Scrollback=0\n", 100},
+                 {"Scrollback=250000\n", 100000},
+                 {"Scrollback=x\n", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        reset_graphical_state();
+        const std::string file = std::string("[Session 1]\nMTX=1\n") + c.line;
+        write_ini(file);
+        testing::internal::CaptureStdout();
+        ReadConfig();
+        EXPECT_EQ(Scrollback, c.value);
+        SaveConfig();
+        testing::internal::GetCapturedStdout();
+        const std::string saved = read_ini();
+        EXPECT_EQ(saved.substr(0, file.size()), file);
+        EXPECT_EQ(saved.find("Scrollback", file.size()), std::string::npos);
+    }
+}

@@ -389,19 +389,19 @@ man-dorlink)
         "Connect" "Disconnect" "host editor" "Monitor Options" "Port Selection" "help window" "Quit" \
         "Tab" "Esc" "Space" "F1" \
         "Monitor TX" "Monitor Supervisor" "Monitor Nodes" "Monitor UI Only" "Enable Colour" \
-        "Show Monitor Pane" \
+        "Show Monitor Pane" RECONNECTING Reconnecting \
         "~/.ZAVDorlink.ini" "~/.dorlinkrc" "[Session 1]" "[Host1]" \
-        MTX MCOM MonNODES MONColour PortMask MUIONLY MonPorts PortName \
+        MTX MCOM MonNODES MONColour PortMask MUIONLY MonPorts PortName Reconnect Scrollback \
         UserName Password Path \
         "_YYYYMMDD_HHMMSS.log" "[Logging ON]" "status 0"
     ;;
 man-ZAVDorlink)
     check_man ZAVDorlink SYNOPSIS MENUS "EXIT STATUS" FILES \
         Connect Disconnect Setup "TCP Hosts" Properties "Enable Bells" "Log Monitor" \
-        "Log Output" "Chat Terminal Mode" Monitor "Monitor TX" "Monitor Supervisor" \
+        "Log Output" "Chat Terminal Mode" Reconnecting Monitor "Monitor TX" "Monitor Supervisor" \
         "Monitor Nodes" "Monitor UI Only" "Enable Colour" "Add Port" "Port n" \
         "~/.ZAVDorlink.ini" "[Session 1]" "$ICON_PATH" \
-        MTX MCOM MonNODES MONColour PortMask MUIONLY MonPorts Bells ChatMode CurrentHost \
+        MTX MCOM MonNODES MONColour PortMask MUIONLY MonPorts Bells ChatMode CurrentHost Reconnect Scrollback \
         Position Scrollwin Host1 Port1 User1 Pass1 "status 0"
     ;;
 *) fail "unknown check $1" ;;

@@ -3,6 +3,7 @@
 // a test binary passes when it is run whole as well as one test at a time.
 #pragma once
 
+#include "auto_reconnect.h"
 #include "connection.h"
 #include "history.h"
 #include "menubar.h"
@@ -22,6 +23,7 @@ inline void reset_graphical_state() {
     settings_reset();
     window_reset();
     history_reset();
+    auto_reconnect_reset();
 }
 
 class GraphicalState : public ::testing::Test {

@@ -9,7 +9,7 @@
 
 // Stored line i of a ring, 0 = the oldest, count - 1 = the newest.
 inline const sbuf_line& ring_line(const sbuf_line* ring, int32_t head, int32_t count, int32_t i) {
-    return ring[(head - count + PANE_LINES + i) % PANE_LINES];
+    return ring[(head - count + pane_lines + i) % pane_lines];
 }
 
 // Stored line i of the output pane's ring, 0 = the oldest.

@@ -11,6 +11,7 @@
 #include "log_view.h"
 #include "panes.h"
 #include "ports.h"
+#include "reconnect.h"
 #include "screen.h"
 #include "search_mode.h"
 #include "session_log.h"
@@ -33,6 +34,7 @@ inline void reset_all_terminal_state() {
     panes_reset();
     ports_reset();
     demux_reset();
+    reconnect_reset();
     search_reset();
     log_view_reset();
 }

@@ -30,11 +30,15 @@ inline bool connect_by_enter(zav_app& app, fake_node& node, std::string* sent = 
     return app.wait_title("Dorlink Version 1.0.0.32 - Connected to 127.0.0.1");
 }
 
+// The items of the Setup list: TCP Hosts, Properties, Enable Bells, Log
+// Monitor, Log Output, Chat Terminal Mode, Auto Reconnect.
+inline constexpr std::size_t SetupListItems = 7;
+
 // The text of a pane as item `log_item` of the Setup list ("Log Monitor" or
 // "Log Output", with the file chooser titled `title`) writes it to a file.
 inline std::string pane_text(zav_app& app, std::size_t log_item, const std::string& title) {
-    auto setup = app.open(bar_entry::setup, 6);
-    if (setup.size() != 6) return "<no Setup menu>";
+    auto setup = app.open(bar_entry::setup, SetupListItems);
+    if (setup.size() != SetupListItems) return "<no Setup menu>";
     app.click_item(setup, log_item);
     unsigned long chooser = app.x().wait_dialog(app.program().pid(), title);
     if (!chooser) return "<no file chooser>";

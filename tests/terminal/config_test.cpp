@@ -22,7 +22,9 @@
 
 #include "client.h"
 #include "config.h"
+#include "panes.h"
 #include "ports.h"
+#include "reconnect.h"
 
 namespace {
 
@@ -434,6 +436,64 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
 TEST_F(Settings, SaveWithoutHostsWritesMonPortsOne) {
     EXPECT_TRUE(save_config().saved);
     EXPECT_EQ(read_file(settings), std::string(session_defaults) + "MonPorts=1\n");
+}
+
+// Reconnect is read as on or off and saved only when on, so that a file
+// without it saves exactly as before.
+TEST_F(Settings, ReconnectIsReadAsOnOrOffAndSavedOnlyWhenOn) {
+    struct Case {
+        const char* line;
+        int32_t value;
+        const char* saved; // what the save writes after MonPorts
+    };
+    const Case cases[] = {
+        {"", 0, ""},
+        {"Reconnect=0\n", 0, ""},
+        {"Reconnect=1\n", 1, "Reconnect=1\n"},
+        {"Reconnect=2\n", 1, "Reconnect=1\n"},
+        {"Reconnect=-1\n", 1, "Reconnect=1\n"},
+        {"Reconnect=yes\n", 0, ""},
+        {"Reconnect = 1\n", 0, ""}, // the key ends in a blank: not this key
+        {"Reconnect=1\nReconnect=0\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto_reconnect = 0;
+        load_settings(std::string(session_defaults) + c.line);
+        EXPECT_EQ(auto_reconnect, c.value);
+        EXPECT_EQ(saved_text(), std::string(session_defaults) + "MonPorts=1\n" + c.saved);
+    }
+    // In a host section it is no key of the client's.
+    auto_reconnect = 0;
+    load_settings("[Host1]\nHost=a\nReconnect=1\n");
+    EXPECT_EQ(auto_reconnect, 0);
+}
+
+// Scrollback is brought into 100 to 100,000 and saved only when it is not 500.
+TEST_F(Settings, ScrollbackIsReadIntoRangeAndSavedOnlyWhenNot500) {
+    struct Case {
+        const char* line;
+        int32_t lines;
+        const char* saved; // what the save writes after MonPorts
+    };
+    const Case cases[] = {
+        {"", 500, ""},
+        {"Scrollback=500\n", 500, ""},
+        {"Scrollback=20000\n", 20000, "Scrollback=20000\n"},
+        {"Scrollback=100\n", 100, "Scrollback=100\n"},
+        {"Scrollback=50\n", 100, "Scrollback=100\n"},
+        {"Scrollback=250000\n", 100000, "Scrollback=100000\n"},
+        {"Scrollback=-1\n", 100, "Scrollback=100\n"},
+        {"Scrollback=lots\n", 100, "Scrollback=100\n"},
+        {"Scrollback=1000\nReconnect=1\n", 1000, "Reconnect=1\nScrollback=1000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        reset_all_terminal_state();
+        load_settings(std::string(session_defaults) + c.line);
+        EXPECT_EQ(scrollback_lines, c.lines);
+        EXPECT_EQ(saved_text(), std::string(session_defaults) + "MonPorts=1\n" + c.saved);
+    }
 }
 
 TEST_F(Settings, OnlyHost3SavesAsThreeSections) {

@@ -311,8 +311,9 @@ TEST_F(DialogDrawing, MonitorOptionsLines) {
         {5, 3, "[X] Monitor UI Only"},
         {6, 3, "[X] Enable Colour"},
         {7, 3, "[X] Show Monitor Pane"},
-        {8, 3, "Up/Down=move  Space=toggle"},
-        {9, 3, "Tab=Port Select  Esc/Q=close"},
+        {8, 3, "[ ] Auto Reconnect"},
+        {9, 3, "Up/Down=move  Space=toggle"},
+        {10, 3, "Tab=Port Select  Esc/Q=close"},
     };
     for (const text_case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -5,6 +5,7 @@
 #include "connection.h"
 #include "monitor_dialogs.h"
 #include "ports.h"
+#include "reconnect.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ class MonitorDialogs : public terminal_state_test {
 TEST_F(MonitorDialogs, LinesWrapBothWays) {
     int line = 0;
     EXPECT_EQ(monitor_options_key(line, KEY_UP), monitor_action::stay);
-    EXPECT_EQ(line, 5);
+    EXPECT_EQ(line, 6);
     EXPECT_EQ(monitor_options_key(line, KEY_DOWN), monitor_action::stay);
     EXPECT_EQ(line, 0);
     for (int i = 0; i < 4; i++) (void)monitor_options_key(line, KEY_DOWN);
@@ -56,19 +57,27 @@ TEST_F(MonitorDialogs, EachLineTogglesItsSetting) {
     struct Case {
         int line;
         int32_t* setting;
+        monitor_action action;
     };
-    const Case cases[] = {{0, &mon_tx},      {1, &mon_com},    {2, &mon_nodes},
-                          {3, &mon_ui_only}, {4, &mon_colour}, {5, &mon_visible}};
+    constexpr auto trace = monitor_action::trace_changed;
+    const Case cases[] = {
+        {0, &mon_tx, trace},
+        {1, &mon_com, trace},
+        {2, &mon_nodes, trace},
+        {3, &mon_ui_only, trace},
+        {4, &mon_colour, trace},
+        {5, &mon_visible, monitor_action::pane_toggled},
+        {6, &auto_reconnect, monitor_action::stay}, // the client's own: nothing is sent
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         for (int key : {int{' '}, 10, 13, KEY_ENTER}) {
-            client_reset_state();
+            reset_all_terminal_state();
             const int32_t before = *c.setting;
             int line = c.line;
             const monitor_action a = monitor_options_key(line, key);
             EXPECT_EQ(*c.setting, before ? 0 : 1);
-            EXPECT_EQ(a,
-                      c.line == 5 ? monitor_action::pane_toggled : monitor_action::trace_changed);
+            EXPECT_EQ(a, c.action);
             EXPECT_EQ(line, c.line);
         }
     }
@@ -107,6 +116,7 @@ TEST_F(MonitorDialogs, TogglesChangeTheRunningFormAndWriteNothingThemselves) {
         {2, monitor_action::trace_changed, "\\\\\\\\ffff 1 1 0 1 1\r"},
         {3, monitor_action::trace_changed, "\\\\\\\\ffff 1 1 0 1 0\r"}, // UI Only: the sixth field
         {5, monitor_action::pane_toggled, ""},                          // the pane is local
+        {6, monitor_action::stay, ""},                                  // so is Reconnect
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

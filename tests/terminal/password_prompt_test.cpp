@@ -50,8 +50,10 @@ TEST(PasswordPrompt, RecognisedAtTheEndOfTheNodesText) {
 
 TEST(PasswordPrompt, NewestTextIsTheHeldLineOrTheLastLineThatShowsAnything) {
     static sbuf_line ring[PANE_LINES];
+    static char texts[PANE_LINES][LINE_BYTES];
     auto put = [](int slot, const char* text) {
-        ring[slot].len = snprintf(ring[slot].text, LINE_BYTES, "%s", text);
+        ring[slot].len = snprintf(texts[slot], LINE_BYTES, "%s", text);
+        ring[slot].text = texts[slot];
     };
     put(0, "user:");
     put(1, "password:");

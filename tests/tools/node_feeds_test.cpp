@@ -197,6 +197,31 @@ TEST(NodeFaults, CloseAfterAccept) {
     EXPECT_EQ(cl.received(), "");
 }
 
+TEST(NodeFaults, CloseAfterEndsALoggedInSessionInTime) {
+    simnode_process node(SIMNODE_BINARY, fast({"--close-after", "300"}));
+    ASSERT_TRUE(node.ok());
+    node_client cl(node.port());
+    cl.send(login_line);
+    ASSERT_TRUE(cl.read_until_contains("Welcome to SIMNOD"));
+    EXPECT_TRUE(cl.read_until_closed(5s));
+}
+
+TEST(NodeFaults, RefuseClosesOnlyTheFirstConnections) {
+    simnode_process node(SIMNODE_BINARY, fast({"--refuse", "2"}));
+    ASSERT_TRUE(node.ok());
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        node_client cl(node.port());
+        ASSERT_TRUE(cl.ok());
+        EXPECT_TRUE(cl.read_until_closed());
+        EXPECT_EQ(cl.received(), "");
+    }
+    node_client third(node.port());
+    third.send(login_line);
+    EXPECT_TRUE(third.read_until_contains("Welcome to SIMNOD"));
+    EXPECT_FALSE(third.closed());
+}
+
 TEST(NodeFaults, CloseMidFrameLeavesAnOpenFrame) {
     simnode_process node(SIMNODE_BINARY, fast({"--close-mid-frame"}));
     ASSERT_TRUE(node.ok());

@@ -46,6 +46,10 @@ const char usage_text[] =
     "      --portlist-first    begin a replay or flood with the port list and the quiet\n"
     "                          time after it, as a real node answers a login\n"
     "      --close-after-accept  fault: close each connection at once\n"
+    "      --close-after MS      fault: close each connection MS milliseconds after\n"
+    "                            it was accepted\n"
+    "      --refuse N            fault: close the first N connections at once, then\n"
+    "                            serve the later ones as usual\n"
     "      --close-mid-frame     fault: close in the middle of the first monitor frame\n"
     "                            (after a trace options command)\n"
     "      --silent              fault: accept and record, but never send anything\n"
@@ -198,6 +202,13 @@ parse_result parse_options(int argc, char** argv, node_options& opts, std::strin
             if (!flag(opts.close_at_end)) return parse_result::error;
         } else if (arg == "--close-after-accept") {
             if (!flag(opts.close_after_accept)) return parse_result::error;
+        } else if (arg == "--close-after") {
+            if (!take(v)) return parse_result::error;
+            if (!parse_int(v, 1, 3600000, opts.close_after_ms)) return bad(v, "milliseconds");
+        } else if (arg == "--refuse") {
+            if (!take(v)) return parse_result::error;
+            if (!parse_int(v, 1, 1000000, opts.refuse_count))
+                return bad(v, "a number of connections");
         } else if (arg == "--close-mid-frame") {
             if (!flag(opts.close_mid_frame)) return parse_result::error;
         } else if (arg == "--silent") {

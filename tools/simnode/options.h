@@ -29,6 +29,8 @@ struct node_options {
     int portlist_gap_ms = 200;  // quiet time after a port-list frame
 
     bool close_after_accept = false;
+    int close_after_ms = 0; // close each connection this long after accepting it; 0: never
+    int refuse_count = 0;   // close the first this many connections at once
     bool close_mid_frame = false;
     bool silent = false;
     bool no_portlist = false;

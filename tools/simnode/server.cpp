@@ -36,6 +36,7 @@ struct client {
     int id = 0;
     bool lingering = false; // shut down for writing; waiting for the client to close
     int64_t linger_until = 0;
+    int64_t close_at = -1; // --close-after: when the node ends this connection
     int record_fd = -1; // this client's own record file
     session s;
     // Replay and flood: bytes made but not yet taken by the socket.
@@ -227,7 +228,8 @@ void accept_client(int listener, int64_t now) {
         c->next_block = now + opts->portlist_gap_ms;
     }
     note(*c, "connected");
-    if (opts->close_after_accept) begin_linger(*c, now);
+    if (opts->close_after_ms > 0) c->close_at = now + opts->close_after_ms;
+    if (opts->close_after_accept || c->id <= opts->refuse_count) begin_linger(*c, now);
 }
 
 void record(const client& c, const char* data, size_t len) {
@@ -325,6 +327,13 @@ int64_t run_timers(int64_t now) {
             }
             due = std::min(due, c.linger_until);
             continue;
+        }
+        if (c.close_at >= 0) {
+            if (now >= c.close_at) {
+                begin_linger(c, now);
+                continue;
+            }
+            due = std::min(due, c.close_at);
         }
         if (opts->mode == node_mode::session && !opts->silent) {
             session_tick(c.s, now);

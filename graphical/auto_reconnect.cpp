@@ -1,0 +1,159 @@
+// Reconnecting by itself, in the window: the timer that runs while a try is
+// awaited, the title that counts down to it, and the lines in the output pane.
+#include "auto_reconnect.h"
+
+#include "connection.h"
+#include "display_text.h"
+#include "menubar.h"
+#include "panes.h"
+#include "settings.h"
+#include "window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <glib.h>
+
+reconnect_schedule Schedule;
+
+namespace {
+
+constexpr int TickMs = 200;
+constexpr char TestDelayVar[] = "ZAVDORLINK_TEST_RECONNECT_DELAY";
+
+guint Timer;
+int ShownLeft = -1; // the seconds the title shows now
+
+std::int64_t now_ms() {
+    return g_get_monotonic_time() / 1000;
+}
+
+bool enabled() {
+    return Reconnect != 0;
+}
+
+void show_line(const char* text) {
+    WritetoOutputWindow(text, static_cast<int>(std::strlen(text)));
+}
+
+void show_title(const char* format, int seconds = 0) {
+    char raw[sizeof Title];
+    std::snprintf(raw, sizeof raw, format, VersionString, seconds);
+    display_copy(raw, Title);
+    if (window) gtk_window_set_title(GTK_WINDOW(window), Title);
+}
+
+void stop_timer() {
+    if (Timer) g_source_remove(Timer);
+    Timer = 0;
+    ShownLeft = -1;
+}
+
+void show_countdown() {
+    int left = schedule_seconds_left(Schedule, now_ms());
+    if (left == ShownLeft) return;
+    ShownLeft = left;
+    show_title("ZAVDorlink Version %s - Reconnecting in %d s", left);
+}
+
+void try_now() {
+    int h = Schedule.host;
+    if (h < 0 || h >= HostCount) {
+        schedule_stop(Schedule);
+        return;
+    }
+    char line[HostSize + PortSize + 48];
+    std::snprintf(line, sizeof line, "Reconnecting to %s:%s (try %d)\r", Host[h], Port[h],
+                  Schedule.tries);
+    show_line(line);
+    CurrentHost = h;
+    show_title("ZAVDorlink Version %s - Reconnecting (try %d)", Schedule.tries);
+    TCPConnect(Host[h], Port[h]);
+}
+
+gboolean tick(gpointer) {
+    switch (schedule_tick(Schedule, enabled(), now_ms())) {
+    case tick_outcome::none: show_countdown(); return TRUE;
+    case tick_outcome::cancelled:
+        Timer = 0;
+        ShownLeft = -1;
+        DisableDisconnectMenu();
+        show_line("Reconnect cancelled.\r");
+        show_title("ZAVDorlink Version %s - Disconnected");
+        return FALSE;
+    case tick_outcome::connect: break;
+    }
+    Timer = 0;
+    ShownLeft = -1;
+    // The try's own failure starts the next wait, with its own timer.
+    try_now();
+    return FALSE;
+}
+
+void start_wait() {
+    char line[48];
+    std::snprintf(line, sizeof line, "Reconnecting in %d s...\r", Schedule.delay);
+    show_line(line);
+    stop_timer();
+    show_countdown();
+    // Disconnect stays at hand to end the wait.
+    EnableDisconnectMenu();
+    Timer = g_timeout_add(TickMs, tick, nullptr);
+}
+
+} // namespace
+
+int ReconnectFirstDelay_s() {
+    const char* v = std::getenv(TestDelayVar);
+    if (!v || !*v) return ReconnectFirstDelay;
+    char* end = nullptr;
+    long s = std::strtol(v, &end, 10);
+    if (*end != '\0' || s < 1 || s > ReconnectMaxDelay) return ReconnectFirstDelay;
+    return static_cast<int>(s);
+}
+
+void ReconnectNoteText(const char* data, int len) {
+    if (len > 0) schedule_note_text(Schedule, std::string_view(data, static_cast<std::size_t>(len)));
+}
+
+void ReconnectConnected() {
+    stop_timer();
+    schedule_connected(Schedule, now_ms());
+}
+
+void ReconnectSessionEnded(bool asked) {
+    switch (schedule_session_end(Schedule, enabled(), asked, CurrentHost, ReconnectFirstDelay_s(),
+                                 now_ms())) {
+    case end_outcome::none: break;
+    case end_outcome::waiting: start_wait(); break;
+    case end_outcome::refused: show_line("Login refused: not reconnecting.\r"); break;
+    }
+}
+
+void ReconnectStop() {
+    bool was_waiting = Timer != 0;
+    stop_timer();
+    // A try's connect still under way is given up too.
+    bool was_trying = Schedule.trying;
+    if (was_trying) CancelConnect();
+    if (schedule_stop(Schedule) || was_waiting || was_trying) {
+        DisableDisconnectMenu();
+        show_line("Reconnect cancelled.\r");
+        show_title("ZAVDorlink Version %s - Disconnected");
+    }
+}
+
+bool ReconnectTryFailed(const char* why) {
+    if (!Schedule.trying) return false;
+    char line[64];
+    std::snprintf(line, sizeof line, "%s\r", why);
+    show_line(line);
+    if (schedule_try_failed(Schedule, enabled(), ReconnectFirstDelay_s(), now_ms()))
+        start_wait();
+    return true;
+}
+
+void auto_reconnect_reset() {
+    stop_timer();
+    Schedule = reconnect_schedule{};
+}

@@ -1,0 +1,111 @@
+// The reconnect schedule tied to dorlink: the clock, the connection and the
+// lines in the output pane that show every wait and every try.
+#include "reconnect.h"
+
+#include "client.h"
+#include "colours.h"
+#include "connection.h"
+#include "panes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <time.h>
+
+namespace {
+
+constexpr char TEST_DELAY_VAR[] = "DORLINK_TEST_RECONNECT_DELAY";
+
+int64_t now_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+bool enabled() {
+    return auto_reconnect != 0;
+}
+
+void notice(const char* text) {
+    out_notice(text, pair_attr(PAIR_YELLOW));
+}
+
+void say_waiting() {
+    char line[64];
+    snprintf(line, sizeof line, "Reconnecting in %d s...\n", reconnect.delay_s);
+    notice(line);
+}
+
+// The host as the user knows it: its name, or HOST:PORT when it has none.
+void say_trying(const host_entry& h, int32_t tries) {
+    char label[128];
+    format_host_label(label, sizeof label, h);
+    char line[192];
+    snprintf(line, sizeof line, "Reconnecting to %s (try %d)\n", label, tries);
+    notice(line);
+}
+
+} // namespace
+
+int32_t reconnect_first_delay() {
+    const char* v = getenv(TEST_DELAY_VAR);
+    if (!v || !*v) return RECONNECT_FIRST_DELAY_S;
+    char* end = nullptr;
+    const long s = strtol(v, &end, 10);
+    if (*end != '\0' || s < 1 || s > RECONNECT_MAX_DELAY_S) return RECONNECT_FIRST_DELAY_S;
+    return static_cast<int32_t>(s);
+}
+
+void reconnect_take_text(const unsigned char* text, int len) {
+    if (len > 0)
+        reconnect_note_text(reconnect, std::string_view(reinterpret_cast<const char*>(text),
+                                                        static_cast<size_t>(len)));
+}
+
+void reconnect_on_connect() {
+    reconnect_connected(reconnect, now_ms());
+}
+
+void reconnect_on_close() {
+    switch (reconnect_session_ended(reconnect, enabled(), current_host, reconnect_first_delay(),
+                                    now_ms())) {
+    case reconnect_after::nothing: break;
+    case reconnect_after::waiting: say_waiting(); break;
+    case reconnect_after::login_refused: notice("Login refused: not reconnecting.\n"); break;
+    }
+}
+
+void reconnect_user_stop() {
+    if (reconnect_stop(reconnect)) notice("Reconnect cancelled.\n");
+}
+
+void reconnect_run() {
+    switch (reconnect_poll(reconnect, enabled(), now_ms())) {
+    case reconnect_step::none: return;
+    case reconnect_step::cancelled: notice("Reconnect cancelled.\n"); return;
+    case reconnect_step::try_now: break;
+    }
+    const int32_t host = reconnect.host;
+    // The host editor may have removed the host meanwhile.
+    if (host < 0 || host >= num_hosts) {
+        reconnect_stop(reconnect);
+        notice("Reconnect cancelled: the host is gone.\n");
+        return;
+    }
+    say_trying(hosts[host], reconnect.tries);
+    do_connect(host);
+    if (!connected && reconnect_try_failed(reconnect, enabled(), reconnect_first_delay(), now_ms()))
+        say_waiting();
+}
+
+const char* reconnect_status_text() {
+    static char text[48];
+    const int32_t left = reconnect_seconds_left(reconnect, now_ms());
+    if (left < 0) return nullptr;
+    snprintf(text, sizeof text, "Reconnecting in %d s", left);
+    return text;
+}
+
+void reconnect_reset() {
+    auto_reconnect = 0;
+    reconnect = reconnect_state{};
+}

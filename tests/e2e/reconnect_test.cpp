@@ -1,0 +1,179 @@
+// Reconnecting by itself, end to end: the real dorlink in a terminal against
+// the simulated node that ends sessions, drops connections or refuses the
+// login. The first delay is cut to 1 s through the tests' own hook
+// DORLINK_TEST_RECONNECT_DELAY, so that the waits go 1, 2, 4 s.
+#include "simnode_process.h"
+#include "tmux_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A tall terminal, so that a few tries stay in view: its output pane.
+constexpr int COLS = 100, ROWS = 70;
+constexpr int OUT_FIRST = 33, OUT_LAST = 64;
+constexpr int YELLOW = 3;
+
+const std::string WELCOME = "Welcome to SIMNOD";
+const std::string CLOSED = "*** Server closed connection ***";
+const std::string NOT_CONNECTED_STATUS = " Dorlink v0.0.52 | Not connected | Mon:ON | Ctrl+A=Menu";
+
+size_t count_of(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) n++;
+    return n;
+}
+
+class Reconnect : public testing::Test {
+  protected:
+    void SetUp() override {
+        char dir[] = "/tmp/dorlink-reconnect-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        home = dir;
+    }
+    void TearDown() override {
+        screen.reset();
+        if (node) node->stop();
+        run_capture("rm -rf '" + home + "'");
+    }
+    bool start_node(const std::vector<std::string>& args) {
+        node = std::make_unique<simnode_process>(SIMNODE_BINARY, args);
+        return node->ok();
+    }
+    // dorlink connected to the node at start, with the "[Session 1]" lines
+    // given and the host's password.
+    void start(const std::string& session_lines, const std::string& password = "secret") {
+        std::ofstream(home + "/.ZAVDorlink.ini")
+            << "[Session 1]\n" + session_lines + "\n[Host1]\nHost=127.0.0.1\nPort=" +
+                   node->port_text() + "\nUserName=N0CALL\nPassword=" + password +
+                   "\nPath=Sim Node\n";
+        screen = std::make_unique<tmux_screen>(
+            std::string(DORLINK_BINARY) + " -c 0", COLS, ROWS,
+            std::vector<std::string>{"HOME=" + home, "DORLINK_TEST_RECONNECT_DELAY=1"});
+    }
+    std::string out_text() {
+        const std::vector<std::string> r = screen->rows();
+        std::string s;
+        for (int i = OUT_FIRST; i <= OUT_LAST && i < static_cast<int>(r.size()); i++)
+            s += r[i] + "\n";
+        return s;
+    }
+    bool wait_out(const std::string& needle, std::chrono::milliseconds limit = 10s) {
+        return screen->wait_until([&] { return out_text().find(needle) != std::string::npos; },
+                                  limit);
+    }
+    // The output pane's row that begins with text, or -1.
+    int out_row(const std::string& text) {
+        const std::vector<std::string> r = screen->rows();
+        for (int i = OUT_FIRST; i <= OUT_LAST && i < static_cast<int>(r.size()); i++)
+            if (r[i].compare(0, text.size(), text) == 0) return i;
+        return -1;
+    }
+    void expect_yellow(const std::string& text) {
+        const int r = out_row(text);
+        ASSERT_GE(r, 0) << text << "\n" << screen->text();
+        EXPECT_EQ(screen->style_at(r, 0).fg, YELLOW) << text;
+    }
+    // Disconnect from the Ctrl+A menu.
+    void disconnect() {
+        screen->keys({"C-a"});
+        ASSERT_TRUE(screen->wait_for("Dorlink Menu"));
+        screen->keys({"d"});
+    }
+    std::string home;
+    std::unique_ptr<simnode_process> node;
+    std::unique_ptr<tmux_screen> screen;
+};
+
+TEST_F(Reconnect, NodeClosingTheSessionIsFollowedByALoginAfterTheFirstDelay) {
+    ASSERT_TRUE(start_node({"--close-after", "1500"}));
+    start("Reconnect=1\n");
+    ASSERT_TRUE(wait_out(WELCOME)) << screen->text();
+    ASSERT_TRUE(wait_out(CLOSED)) << screen->text();
+    ASSERT_TRUE(wait_out("Reconnecting in 1 s...")) << screen->text();
+    expect_yellow("Reconnecting in 1 s...");
+    ASSERT_TRUE(wait_out("Reconnecting to Sim Node (try 1)")) << screen->text();
+    expect_yellow("Reconnecting to Sim Node (try 1)");
+    // The whole connect again: login line and trace options command.
+    ASSERT_TRUE(screen->wait_until([&] { return count_of(out_text(), WELCOME) == 2; }))
+        << screen->text();
+    EXPECT_EQ(count_of(node->recorded(), "N0CALL\rsecret\rZAVDorlink\r"), 2u);
+    EXPECT_EQ(count_of(node->recorded(), "\\\\\\\\ffff 1 1 0 1 1 0 1\r"), 2u);
+    EXPECT_TRUE(screen->wait_for("| Sim Node |"));
+    disconnect();
+}
+
+TEST_F(Reconnect, DelaysGrowWhileTheNodeDropsEveryConnectionUntilItTakesOne) {
+    // The first connection and the next two tries are dropped at once.
+    ASSERT_TRUE(start_node({"--refuse", "3"}));
+    start("Reconnect=1\n");
+    const char* const expected[] = {
+        "Reconnecting in 1 s...", "Reconnecting to Sim Node (try 1)",
+        "Reconnecting in 2 s...", "Reconnecting to Sim Node (try 2)",
+        "Reconnecting in 4 s...", "Reconnecting to Sim Node (try 3)",
+    };
+    // Each comes only after the one before it.
+    for (const char* line : expected) {
+        SCOPED_TRACE(line);
+        ASSERT_TRUE(wait_out(line, 15s)) << screen->text();
+    }
+    ASSERT_TRUE(wait_out(WELCOME, 15s)) << screen->text();
+    EXPECT_EQ(count_of(node->recorded(), "N0CALL\rsecret\rZAVDorlink\r"), 4u);
+    disconnect();
+}
+
+TEST_F(Reconnect, StatusLineCountsDownAndDisconnectStopsTheTries) {
+    ASSERT_TRUE(start_node({"--close-after-accept"}));
+    // Reconnect switched on in Monitor Options rather than in the file.
+    start("");
+    ASSERT_TRUE(wait_out(CLOSED)) << screen->text();
+    EXPECT_EQ(out_text().find("Reconnecting"), std::string::npos) << "Reconnect is off";
+    screen->keys({"C-a"});
+    ASSERT_TRUE(screen->wait_for("Dorlink Menu"));
+    screen->keys({"m"});
+    ASSERT_TRUE(screen->wait_for("[ ] Auto Reconnect"));
+    screen->keys({"Up", "Space"});
+    ASSERT_TRUE(screen->wait_for("[X] Auto Reconnect"));
+    screen->keys({"Escape"});
+    // Connect again by hand: the node drops it, and the tries begin.
+    screen->keys({"C-a"});
+    ASSERT_TRUE(screen->wait_for("Dorlink Menu"));
+    screen->keys({"c"});
+    ASSERT_TRUE(wait_out("Reconnecting to Sim Node (try 2)", 15s)) << screen->text();
+    ASSERT_TRUE(wait_out("Reconnecting in 4 s...", 15s)) << screen->text();
+    EXPECT_TRUE(screen->wait_until(
+        [&] { return screen->rows()[0].find(" | Reconnecting in 3 s | Mon:ON |") != std::string::npos; }))
+        << screen->rows()[0];
+    disconnect();
+    ASSERT_TRUE(wait_out("Reconnect cancelled.")) << screen->text();
+    expect_yellow("Reconnect cancelled.");
+    EXPECT_TRUE(screen->wait_until([&] { return screen->rows()[0] == NOT_CONNECTED_STATUS; }));
+    const size_t logins = count_of(node->recorded(), "ZAVDorlink\r");
+    // Longer than the wait that was cancelled: no further try comes.
+    sleep(6);
+    EXPECT_EQ(out_text().find("(try 3)"), std::string::npos) << screen->text();
+    EXPECT_EQ(count_of(node->recorded(), "ZAVDorlink\r"), logins);
+}
+
+TEST_F(Reconnect, RefusedLoginIsNotTriedAgain) {
+    ASSERT_TRUE(start_node({"--account", "N0CALL:right"}));
+    start("Reconnect=1\n", "wrong");
+    ASSERT_TRUE(wait_out("Sorry, login incorrect.")) << screen->text();
+    ASSERT_TRUE(wait_out(CLOSED)) << screen->text();
+    ASSERT_TRUE(wait_out("Login refused: not reconnecting.")) << screen->text();
+    expect_yellow("Login refused: not reconnecting.");
+    EXPECT_EQ(screen->rows()[0], NOT_CONNECTED_STATUS);
+    sleep(3);
+    EXPECT_EQ(out_text().find("Reconnecting"), std::string::npos) << screen->text();
+    EXPECT_EQ(count_of(node->recorded(), "ZAVDorlink\r"), 1u);
+}
+
+} // namespace
