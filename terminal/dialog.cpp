@@ -56,15 +56,15 @@ int dialog_key(WINDOW* win) {
     return key;
 }
 
-int run_dialog(const dialog_spec& spec) {
-    const auto open = [&spec] {
-        return open_dialog(place_dialog(spec.rows, spec.cols, LINES, COLS));
+int run_dialog(const dialog_def& d) {
+    const auto open = [&d] {
+        return open_dialog(place_dialog(d.rows, d.cols, LINES, COLS));
     };
     WINDOW* win = open();
     int key = ERR;
     for (;;) {
         if (win) {
-            spec.draw(win, spec.state);
+            d.draw(win, d.state);
             wrefresh(win);
         }
         key = dialog_key(win);
@@ -73,7 +73,7 @@ int run_dialog(const dialog_spec& spec) {
             win = open();
             continue;
         }
-        if (key == ERR || spec.take_key(spec.state, key)) break;
+        if (key == ERR || d.take_key(d.state, key)) break;
     }
     close_dialog(win);
     force_repaint();

@@ -36,7 +36,7 @@ int dialog_key(WINDOW* win);
 
 // One dialog for run_dialog: its size, how it draws and how it takes a key,
 // over a state of the caller's that both are handed.
-struct dialog_spec {
+struct dialog_def {
     int rows;
     int cols;
     // Draws the contents and places the cursor; the window is never nullptr.
@@ -51,4 +51,4 @@ struct dialog_spec {
 // middle of the rebuilt screen; no window, or no more input, closes the
 // dialog as well. Then the window is deleted and the screen behind it
 // repainted. Returns the last key read, or ERR when none could be read.
-int run_dialog(const dialog_spec& spec);
+int run_dialog(const dialog_def& d);
