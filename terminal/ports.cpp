@@ -3,6 +3,7 @@
 #include "ports.h"
 
 #include "byte_scan.h"
+#include "text.h"
 #include "unsafe_chars.h"
 
 #include <cstdio>
@@ -119,28 +120,9 @@ void take_session_line() {
 } // namespace
 
 int utf8_sequence_length(const unsigned char* s, size_t n) {
-    if (n == 0) return 0;
-    const unsigned char c = s[0];
-    if (c < 0x80) return 1;
-    int len;
-    unsigned char lo = 0x80, hi = 0xBF; // the range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        if (c == 0xE0) lo = 0xA0; // no overlong forms
-        if (c == 0xED) hi = 0x9F; // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F; // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (n < static_cast<size_t>(len) || s[1] < lo || s[1] > hi) return 0;
-    for (int i = 2; i < len; i++)
-        if ((s[i] & 0xC0) != 0x80) return 0;
-    return len;
+    char32_t c;
+    const int k = utf8_decode(s, n, &c);
+    return k > 0 ? k : 0;
 }
 
 int port_name_chars(const char* name, char32_t* out, int max) {
@@ -148,14 +130,12 @@ int port_name_chars(const char* name, char32_t* out, int max) {
     const size_t len = strnlen(name, PORT_NAME_BYTES - 1);
     int count = 0;
     for (size_t i = 0; i < len && count < max;) {
-        const int k = utf8_sequence_length(s + i, len - i);
         char32_t c;
-        if (k <= 1) {
-            c = s[i]; // ASCII, or a byte that is no UTF-8: its Latin-1 character
+        const int k = utf8_decode(s + i, len - i, &c);
+        if (k <= 0) {
+            c = s[i]; // a byte that is no UTF-8: its Latin-1 character
             i++;
         } else {
-            c = s[i] & (0x7F >> k);
-            for (int j = 1; j < k; j++) c = (c << 6) | (s[i + j] & 0x3F);
             i += static_cast<size_t>(k);
         }
         if (c < 0x20 || c == 0x7F || shows_as_placeholder(c)) c = U'?';

@@ -1,6 +1,8 @@
 // Finding text in the lines of a pane: letter case ignored, UTF-8 aware.
 #include "search.h"
 
+#include "text.h"
+
 namespace {
 
 constexpr unsigned char ESC = 27;
@@ -9,53 +11,16 @@ constexpr unsigned char ESC = 27;
 // searchable up to this many characters.
 constexpr int32_t LINE_CHARS = 1024;
 
-bool is_continuation(unsigned char b) {
-    return (b & 0xC0) == 0x80;
-}
-
-// The length of the valid UTF-8 sequence at text[at], or 0 when the bytes
-// there are not one (a stray continuation byte, an overlong form, a
-// surrogate, a value above U+10FFFF, or a sequence cut short).
-int utf8_length(std::string_view text, int32_t at) {
-    const auto byte = [&](int32_t i) {
-        return static_cast<unsigned char>(text[static_cast<size_t>(i)]);
-    };
-    const int32_t size = static_cast<int32_t>(text.size());
-    const unsigned char b = byte(at);
-    int len;
-    unsigned char lo = 0x80, hi = 0xBF; // the range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-        len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        len = 3;
-        if (b == 0xE0) lo = 0xA0;
-        if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        len = 4;
-        if (b == 0xF0) lo = 0x90;
-        if (b == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (at + len > size) return 0;
-    if (byte(at + 1) < lo || byte(at + 1) > hi) return 0;
-    for (int i = 2; i < len; i++)
-        if (!is_continuation(byte(at + i))) return 0;
-    return len;
-}
-
 } // namespace
 
 char32_t search_next_char(std::string_view text, int32_t* at) {
-    const unsigned char b = static_cast<unsigned char>(text[static_cast<size_t>(*at)]);
-    const int len = b < 0x80 ? 0 : utf8_length(text, *at);
-    if (len == 0) {
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data()) + *at;
+    char32_t c;
+    const int len = utf8_decode(b, text.size() - static_cast<size_t>(*at), &c);
+    if (len <= 0) {
         ++*at;
-        return b; // ASCII, or a byte shown as its Latin-1 character
+        return b[0]; // a byte shown as its Latin-1 character
     }
-    char32_t c = b & (0xFF >> (len + 1));
-    for (int i = 1; i < len; i++)
-        c = (c << 6) | (static_cast<unsigned char>(text[static_cast<size_t>(*at + i)]) & 0x3F);
     *at += len;
     return c;
 }
