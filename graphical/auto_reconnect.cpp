@@ -62,9 +62,10 @@ void try_now() {
         schedule_stop(Schedule);
         return;
     }
-    char line[HostSize + PortSize + 48];
-    std::snprintf(line, sizeof line, "Reconnecting to %s:%s (try %d)\r", Host[h], Port[h],
-                  Schedule.tries);
+    char where[HostSize + PortSize + 8];
+    format_host_address(where, Host[h], Port[h]);
+    char line[sizeof where + 32];
+    std::snprintf(line, sizeof line, "Reconnecting to %s (try %d)\r", where, Schedule.tries);
     show_line(line);
     CurrentHost = h;
     show_title("ZAVDorlink Version %s - Reconnecting (try %d)", Schedule.tries);

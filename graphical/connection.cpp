@@ -217,10 +217,6 @@ int TCPConnect(const char* host, const char* port) {
     return 1;
 }
 
-int ConnectPending() {
-    return PendingSock != -1;
-}
-
 void CancelConnect() {
     remove_source(ConnectWatch);
     remove_source(ConnectTimer);
@@ -328,10 +324,7 @@ void Disconnect() {
 }
 
 void connection_reset() {
-    remove_source(ConnectWatch);
-    remove_source(ConnectTimer);
-    if (PendingSock != -1) close(PendingSock);
-    PendingSock = -1;
+    CancelConnect();
     close_socket();
     if (QueueFullBox) gtk_widget_destroy(QueueFullBox);
     QueueFullBox = nullptr;

@@ -21,8 +21,6 @@ extern const char QueueFullMsg[]; // the box shown when a line does not fit the 
 // within 5 seconds. Returns 1 when connected or under way, 0 after reporting a
 // failure in a message box or while another attempt is under way.
 int TCPConnect(const char* host, const char* port);
-// Whether a connect is under way.
-int ConnectPending();
 // Gives up the connect under way, if any, without a word.
 void CancelConnect();
 // Logs in on a new connection and shows the connected state.

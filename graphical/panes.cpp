@@ -135,9 +135,7 @@ void WritetoMonWindow(const char* data, int len) {
 }
 
 void format_hint(char (&line)[HintSize], int current) {
-    bool any = false;
-    for (int i = 0; i < HostCount; ++i) any = any || Host[i][0] != '\0';
-    if (!any || current < 0 || current >= HostCount || Host[current][0] == '\0') {
+    if (current < 0 || current >= HostCount || Host[current][0] == '\0') {
         std::snprintf(line, sizeof line, "%s", NoHostHint);
         return;
     }

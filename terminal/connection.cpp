@@ -375,13 +375,7 @@ void connection_reset() {
 }
 
 void tcp_disconnect() {
-    if (sock >= 0) {
-        close(sock);
-        sock = -1;
-    }
-    send_queue_reset(); // what the node never took goes with the connection
-    connected = 0;
-    connect_time = 0;
+    connection_reset(); // what the node never took goes with the connection
     demux_reset();
     ports_reset();
     draw_status();

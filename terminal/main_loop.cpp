@@ -163,10 +163,8 @@ int32_t scroll_page_forward(int32_t scroll, int32_t page) {
 // the last look: a paste of megabytes would otherwise scan the newest line
 // once for every key.
 void watch_password_prompt() {
-    static uint32_t seen = 0;
-    static bool looked = false;
-    if (looked && seen == out_changes) return;
-    looked = true;
+    static uint32_t seen = UINT32_MAX; // no look yet
+    if (seen == out_changes) return;
     seen = out_changes;
     input_watch_prompt(
         newest_pane_text(std::string_view(out_part, static_cast<size_t>(out_part_len)), out_sbuf,

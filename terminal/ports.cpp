@@ -43,7 +43,8 @@ size_t cut_name(const unsigned char* name, size_t len, size_t max) {
     if (len <= max) return len;
     size_t end = 0;
     while (end < max) {
-        const int k = utf8_sequence_length(name + end, len - end);
+        char32_t c;
+        const int k = utf8_decode(name + end, len - end, &c);
         const size_t step = k > 0 ? static_cast<size_t>(k) : 1;
         if (end + step > max) break;
         end += step;
@@ -118,12 +119,6 @@ void take_session_line() {
 }
 
 } // namespace
-
-int utf8_sequence_length(const unsigned char* s, size_t n) {
-    char32_t c;
-    const int k = utf8_decode(s, n, &c);
-    return k > 0 ? k : 0;
-}
 
 int port_name_chars(const char* name, char32_t* out, int max) {
     const auto* s = reinterpret_cast<const unsigned char*>(name);

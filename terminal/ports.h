@@ -20,9 +20,6 @@ extern int32_t ports_line_len;
 // (below 0x20, 0x7F, C1) or a bidirectional or format control as one '?'.
 // Stores at most max characters in out; returns their count.
 int port_name_chars(const char* name, char32_t* out, int max);
-// The length of the valid UTF-8 sequence that starts at s (n bytes there), or
-// 0 when the bytes there are no valid UTF-8 character.
-[[nodiscard]] int utf8_sequence_length(const unsigned char* s, size_t n);
 
 // Gives every port its default name "Port %d".
 void ports_set_default_names();

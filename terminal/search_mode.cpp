@@ -7,6 +7,7 @@
 #include "keys.h"
 #include "screen.h"
 #include "search.h"
+#include "text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -98,10 +99,9 @@ void step(search_direction dir) {
 }
 
 void drop_last_char() {
-    // A whole character: its continuation bytes, then the byte it starts with.
-    while (text_len > 0 && (static_cast<unsigned char>(text[text_len - 1]) & 0xC0) == 0x80)
-        text_len--;
-    if (text_len > 0) text_len--;
+    // A whole character, all its bytes.
+    if (text_len > 0)
+        text_len = static_cast<int32_t>(utf8_last_start({text, static_cast<size_t>(text_len)}));
 }
 
 bool prompt_key(int key) {
