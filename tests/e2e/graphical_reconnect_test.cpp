@@ -105,7 +105,8 @@ TEST_F(Reconnect, CheckItemSwitchesItOnAndWaitsGrowUntilTheNodeTakesATry) {
         ASSERT_TRUE(app->wait_title(Waiting + left, 15s)) << app->title();
     }
     ASSERT_TRUE(app->wait_title(Connected, 15s)) << app->title();
-    EXPECT_EQ(logins(), 4u);
+    // The title changes once the login is sent; the node records it when it reads it.
+    EXPECT_TRUE(wait_until([&] { return logins() == 4u; })) << logins();
     const std::string out = output_text();
     EXPECT_NE(out.find("(try 3)\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Welcome to SIMNOD"), std::string::npos) << out;

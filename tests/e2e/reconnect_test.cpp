@@ -106,7 +106,10 @@ TEST_F(Reconnect, NodeClosingTheSessionIsFollowedByALoginAfterTheFirstDelay) {
     ASSERT_TRUE(screen->wait_until([&] { return count_of(out_text(), WELCOME) == 2; }))
         << screen->text();
     EXPECT_EQ(count_of(node->recorded(), "N0CALL\rsecret\rZAVDorlink\r"), 2u);
-    EXPECT_EQ(count_of(node->recorded(), "\\\\\\\\ffff 1 1 0 1 1 0 1\r"), 2u);
+    // The command may reach the node after the welcome that the login brought.
+    EXPECT_TRUE(screen->wait_until([&] {
+        return count_of(node->recorded(), "\\\\\\\\ffff 1 1 0 1 1 0 1\r") == 2;
+    }));
     EXPECT_TRUE(screen->wait_for("| Sim Node |"));
     disconnect();
 }
