@@ -120,7 +120,17 @@ class Faults : public testing::Test {
         EXPECT_TRUE(screen->running());
     }
     // The frame of the screen is whole: status line, separators, input line.
+    // A dialog that was just closed may still cover the frame until the next
+    // redraw, so this waits (bounded) for the frame before it judges it.
     void expect_layout_whole() {
+        screen->wait_until([&] {
+            const auto w = rows();
+            return w.size() == static_cast<size_t>(ROWS) &&
+                   w[0].compare(0, STATUS_START.size(), STATUS_START) == 0 &&
+                   w[SEP].find(" Output ") != std::string::npos &&
+                   w[SEP2].find(" Input ") != std::string::npos &&
+                   w[INPUT].compare(0, 1, ">") == 0;
+        });
         const auto r = rows();
         ASSERT_EQ(r.size(), static_cast<size_t>(ROWS));
         EXPECT_EQ(r[0].compare(0, STATUS_START.size(), STATUS_START), 0) << r[0];
