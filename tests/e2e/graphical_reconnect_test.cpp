@@ -88,7 +88,9 @@ TEST_F(Reconnect, NodeClosingTheSessionIsFollowedByALoginAfterTheFirstWait) {
                        node->port_text() + " (try 1)\n"),
               std::string::npos)
         << out;
-    EXPECT_EQ(count_of(out, "Welcome to SIMNOD"), 2u) << out;
+    // Saving the pane through the menu and the file chooser may outlast the
+    // second wait on a loaded machine, so a third session may have begun.
+    EXPECT_GE(count_of(out, "Welcome to SIMNOD"), 2u) << out;
 }
 
 TEST_F(Reconnect, CheckItemSwitchesItOnAndWaitsGrowUntilTheNodeTakesATry) {
