@@ -4,6 +4,7 @@
 // ZAVDORLINK_TEST_RECONNECT_DELAY, so that the waits go 1, 2, 4 s.
 #include "simnode_process.h"
 #include "zav_app.h"
+#include "zav_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -51,20 +52,7 @@ class Reconnect : public testing::Test {
         ASSERT_TRUE(app->ok());
     }
     // The output pane's text, as Setup > Log Output writes it to a file.
-    std::string output_text() {
-        auto setup = app->open(bar_entry::setup, SetupItems);
-        if (setup.size() != SetupItems) return "<no Setup menu>";
-        app->click_item(setup, LogOutputItem);
-        unsigned long chooser = app->x().wait_dialog(app->program().pid(), "Log Output");
-        if (!chooser) return "<no file chooser>";
-        static int n = 0;
-        std::string path = app->home().file("output" + std::to_string(++n) + ".txt");
-        type_text(app->x(), chooser, path);
-        press_key(app->x(), chooser, "Return");
-        if (!wait_until([&] { return file_exists(path); })) return "<not written>";
-        wait_until([&] { return !app->x().dialog_open(app->program().pid()); });
-        return read_file(path);
-    }
+    std::string output_text() { return pane_text(*app, LogOutputItem, "Log Output"); }
     std::size_t logins() { return count_of(node->recorded(), "N0CALL\rpw\rZAVDorlink\r"); }
     std::unique_ptr<simnode_process> node;
     std::unique_ptr<zav_app> app;

@@ -36,19 +36,38 @@ inline constexpr std::size_t SetupListItems = 7;
 
 // The text of a pane as item `log_item` of the Setup list ("Log Monitor" or
 // "Log Output", with the file chooser titled `title`) writes it to a file.
+// On a loaded machine the chooser can miss keys typed while its location
+// entry is still appearing; the file then never comes, so the chooser is
+// closed and the whole step tried again (three tries at most, each bounded).
 inline std::string pane_text(zav_app& app, std::size_t log_item, const std::string& title) {
-    auto setup = app.open(bar_entry::setup, SetupListItems);
-    if (setup.size() != SetupListItems) return "<no Setup menu>";
-    app.click_item(setup, log_item);
-    unsigned long chooser = app.x().wait_dialog(app.program().pid(), title);
-    if (!chooser) return "<no file chooser>";
     static int n = 0;
-    std::string path = app.home().file("pane" + std::to_string(++n) + ".txt");
-    type_text(app.x(), chooser, path);
-    press_key(app.x(), chooser, "Return");
-    if (!wait_until([&] { return file_exists(path); })) return "<not written>";
-    wait_until([&] { return !app.x().dialog_open(app.program().pid()); });
-    return read_file(path);
+    std::string why;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        auto setup = app.open(bar_entry::setup, SetupListItems);
+        if (setup.size() != SetupListItems) {
+            why = "<no Setup menu>";
+            app.click_beside_menus();
+            continue;
+        }
+        app.click_item(setup, log_item);
+        unsigned long chooser = app.x().wait_dialog(app.program().pid(), title);
+        if (!chooser) {
+            why = "<no file chooser>";
+            continue;
+        }
+        std::string path = app.home().file("pane" + std::to_string(++n) + ".txt");
+        type_text(app.x(), chooser, path);
+        press_key(app.x(), chooser, "Return");
+        if (wait_until([&] { return file_exists(path); }, 15s)) {
+            wait_until([&] { return !app.x().dialog_open(app.program().pid()); });
+            return read_file(path);
+        }
+        why = "<not written>";
+        app.shot("pane_text_try_" + std::to_string(n));
+        if (app.x().dialog_open(app.program().pid())) press_key(app.x(), chooser, "Escape");
+        wait_until([&] { return !app.x().dialog_open(app.program().pid()); });
+    }
+    return why;
 }
 
 // The pixels inside a rectangle of a screenshot for which `wanted(rgb)` holds;
