@@ -3,11 +3,9 @@
 #include "auto_reconnect.h"
 
 #include "connection.h"
-#include "display_text.h"
 #include "menubar.h"
 #include "panes.h"
 #include "settings.h"
-#include "window.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +34,11 @@ void show_line(const char* text) {
     WritetoOutputWindow(text, static_cast<int>(std::strlen(text)));
 }
 
-void show_title(const char* format, int seconds = 0) {
-    char raw[sizeof Title];
-    std::snprintf(raw, sizeof raw, format, VersionString, seconds);
-    display_copy(raw, Title);
-    if (window) gtk_window_set_title(GTK_WINDOW(window), Title);
+// The end of the tries, in the menu, the pane and the title.
+void show_cancelled() {
+    DisableDisconnectMenu();
+    show_line("Reconnect cancelled.\r");
+    SetTitle("ZAVDorlink Version %s - Disconnected", VersionString);
 }
 
 void stop_timer() {
@@ -53,7 +51,7 @@ void show_countdown() {
     int left = schedule_seconds_left(Schedule, now_ms());
     if (left == ShownLeft) return;
     ShownLeft = left;
-    show_title("ZAVDorlink Version %s - Reconnecting in %d s", left);
+    SetTitle("ZAVDorlink Version %s - Reconnecting in %d s", VersionString, left);
 }
 
 void try_now() {
@@ -68,7 +66,7 @@ void try_now() {
     std::snprintf(line, sizeof line, "Reconnecting to %s (try %d)\r", where, Schedule.tries);
     show_line(line);
     CurrentHost = h;
-    show_title("ZAVDorlink Version %s - Reconnecting (try %d)", Schedule.tries);
+    SetTitle("ZAVDorlink Version %s - Reconnecting (try %d)", VersionString, Schedule.tries);
     TCPConnect(Host[h], Port[h]);
 }
 
@@ -78,9 +76,7 @@ gboolean tick(gpointer) {
     case tick_outcome::cancelled:
         Timer = 0;
         ShownLeft = -1;
-        DisableDisconnectMenu();
-        show_line("Reconnect cancelled.\r");
-        show_title("ZAVDorlink Version %s - Disconnected");
+        show_cancelled();
         return FALSE;
     case tick_outcome::connect: break;
     }
@@ -137,11 +133,7 @@ void ReconnectStop() {
     // A try's connect still under way is given up too.
     bool was_trying = Schedule.trying;
     if (was_trying) CancelConnect();
-    if (schedule_stop(Schedule) || was_waiting || was_trying) {
-        DisableDisconnectMenu();
-        show_line("Reconnect cancelled.\r");
-        show_title("ZAVDorlink Version %s - Disconnected");
-    }
+    if (schedule_stop(Schedule) || was_waiting || was_trying) show_cancelled();
 }
 
 bool ReconnectTryFailed(const char* why) {

@@ -14,6 +14,7 @@
 #include "window.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <glib-unix.h>
@@ -51,13 +52,6 @@ guint WritableWatch;
 guint DrainAgain;
 GtkWidget* QueueFullBox;
 
-void set_title(const char* format, const char* host = nullptr) {
-    char raw[sizeof Title];
-    std::snprintf(raw, sizeof raw, format, VersionString, host);
-    display_copy(raw, Title);
-    if (window) gtk_window_set_title(GTK_WINDOW(window), Title);
-}
-
 void message_box(const char* message, const char* box_title) {
     GtkWidget* box = gtk_message_dialog_new(window ? GTK_WINDOW(window) : nullptr,
                                             GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
@@ -83,7 +77,7 @@ void close_socket() {
 
 // The steps every end of a session shares, after its own title format.
 void session_end(const char* title_format) {
-    set_title(title_format);
+    SetTitle(title_format, VersionString);
     DisableDisconnectMenu();
     EnableConnectMenu();
     // A line the node had not ended yet shows as a line of its own, as a CR
@@ -178,6 +172,16 @@ void queue_full() {
 
 const char QueueFullMsg[] = "Send queue full: line not sent.";
 
+void SetTitle(const char* format, ...) {
+    char raw[sizeof Title];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(raw, sizeof raw, format, args);
+    va_end(args);
+    display_copy(raw, Title);
+    if (window) gtk_window_set_title(GTK_WINDOW(window), Title);
+}
+
 int TCPConnect(const char* host, const char* port) {
     // One attempt at a time: Enter or a host chosen while one waits does nothing.
     if (PendingSock != -1) return 0;
@@ -190,7 +194,7 @@ int TCPConnect(const char* host, const char* port) {
         if (result) freeaddrinfo(result);
         if (ReconnectTryFailed("Resolve HostName Failed")) return 0;
         message_box("Resolve HostName Failed", "Dorlink");
-        set_title("Dorlink Version %s - Disconnected");
+        SetTitle("Dorlink Version %s - Disconnected", VersionString);
         return 0;
     }
     int fd = socket(result->ai_family, result->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
@@ -231,7 +235,7 @@ void Telnet_Connected(int, int) {
     char login[LoginLineSize];
     SendMsg(login, format_login_line(login, UserName[CurrentHost], Password[CurrentHost]));
     SendTraceOptions();
-    set_title("Dorlink Version %s - Connected to %s", Host[CurrentHost]);
+    SetTitle("Dorlink Version %s - Connected to %s", VersionString, Host[CurrentHost]);
     DisableConnectMenu();
     EnableDisconnectMenu();
     ClearHint();

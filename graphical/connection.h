@@ -16,6 +16,9 @@ extern const char VersionString[];
 extern const char DisMsg[];
 extern const char QueueFullMsg[]; // the box shown when a line does not fit the send queue
 
+// Sets the window title (and `Title`) from a printf format, shown as valid UTF-8.
+void SetTitle(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Connects to `host` and `port` (the current host's fields) and logs in. The
 // connect does not block: the main loop runs while it waits, and it ends
 // within 5 seconds. Returns 1 when connected or under way, 0 after reporting a

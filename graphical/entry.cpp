@@ -7,9 +7,10 @@
 #include "panes.h"
 #include "settings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gdk/gdkkeysyms.h>
-#include <string>
+#include <string_view>
 
 namespace {
 

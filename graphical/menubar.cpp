@@ -9,16 +9,14 @@
 #include "panes.h"
 #include "settings.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
+#include <span>
 #include <gdk/gdkkeysyms.h>
 
 namespace {
 
 GtkWidget* MenuBar;
-GtkWidget* ConnectItem;
 GtkWidget* DisconnectItem;
 GtkWidget* MonitorMenu;
 GtkWidget* AddPortMenuItem;
@@ -154,7 +152,7 @@ GtkWidget* get_menubar_menu(GtkWidget* window) {
         gtk_widget_add_accelerator(ConnectDisconnectItem, "activate", keys, GDK_d,
                                    GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
     }
-    ConnectItem = add_submenu_item(MenuBar, "Connect", connect_menu);
+    add_submenu_item(MenuBar, "Connect", connect_menu);
 
     // An entry with an empty list of its own: selecting it runs Disconnect.
     DisconnectItem = add_submenu_item(MenuBar, "Disconnect", gtk_menu_new());
@@ -250,7 +248,7 @@ void DisableDisconnectMenu() {
 }
 
 void menubar_reset() {
-    MenuBar = ConnectItem = DisconnectItem = MonitorMenu = AddPortMenuItem = nullptr;
+    MenuBar = DisconnectItem = MonitorMenu = AddPortMenuItem = nullptr;
     ConnectDisconnectItem = nullptr;
     for (int i = 0; i < HostCount; ++i) {
         ConnectHostItems[i] = SetupHostItems[i] = nullptr;

@@ -56,7 +56,7 @@ void drop_oldest(GtkTextBuffer* buffer) {
 }
 
 // Inserts one line (converted to valid UTF-8, in pieces of the fixed buffer)
-// and a newline, then scrolls the view to the end.
+// and a newline.
 void insert_line(void* ctx, std::span<const unsigned char> line, int tag_index) {
     pane& p = *static_cast<pane*>(ctx);
     if (!p.buffer) return;
@@ -75,14 +75,7 @@ void insert_line(void* ctx, std::span<const unsigned char> line, int tag_index) 
     }
     gtk_text_buffer_get_end_iter(p.buffer, &end);
     gtk_text_buffer_insert(p.buffer, &end, "\n", 1);
-    drop_oldest(p.buffer);
     p.inserted = true;
-}
-
-void scroll_view(GtkWidget* pane_view, GtkTextBuffer* buffer) {
-    GtkTextIter end;
-    gtk_text_buffer_get_end_iter(buffer, &end);
-    gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(pane_view), &end, 0.0, FALSE, 0.0, 0.0);
 }
 
 // After the lines of one write the view goes to the end once: the same place
@@ -91,11 +84,13 @@ void write_pane(pane p, partial_line held, const char* data, int len) {
     std::span<const unsigned char> bytes;
     if (data && len > 0) bytes = std::span(reinterpret_cast<const unsigned char*>(data), len);
     int bells = assemble_lines(held, bytes, p.bells, line_sink{insert_line, &p});
+    // The oldest lines go once per write, in one delete, not one per line.
+    if (p.inserted) drop_oldest(p.buffer);
     if (p.inserted && p.pane_view) {
         if (ScrollHeld)
             ScrollOwed[p.pane_view == view ? 0 : 1] = true;
         else
-            scroll_view(p.pane_view, p.buffer);
+            scroll_to_end(p.pane_view, p.buffer);
     }
     if (GdkDisplay* display = p.buffer ? gdk_display_get_default() : nullptr)
         for (int i = 0; i < bells; ++i) gdk_display_beep(display);
@@ -182,8 +177,8 @@ void HoldScrolling() {
 
 void ScrollHeldPanes() {
     ScrollHeld = false;
-    if (ScrollOwed[0] && view && text) scroll_view(view, text);
-    if (ScrollOwed[1] && view2 && text2) scroll_view(view2, text2);
+    if (ScrollOwed[0]) scroll_to_end(view, text);
+    if (ScrollOwed[1]) scroll_to_end(view2, text2);
     ScrollOwed[0] = ScrollOwed[1] = false;
 }
 

@@ -377,8 +377,11 @@ bool replace_file(const char* target, std::string_view text, std::string_view ol
     if (fd < 0) {
         // A directory that takes no new file, around a file that may be
         // written: saving in place is better than not saving at all.
-        return (errno == EACCES || errno == EPERM) && writable(target) &&
-               rewrite_in_place(target, text, old);
+        const int error = errno;
+        if ((error == EACCES || error == EPERM) && writable(target))
+            return rewrite_in_place(target, text, old);
+        errno = error; // the access check must not hide why no file could be made
+        return false;
     }
     bool ok = true;
     struct stat st;
@@ -474,6 +477,8 @@ bool merge(std::string_view text, std::span<const setting> keys, std::span<char>
     }
 
     text_out o{out.data(), out.size(), 0, false};
+    bool adds_any = false;
+    for (std::size_t i = 0; i < keys.size(); ++i) adds_any = adds_any || (!present[i] && keys[i].add);
     auto put_missing = [&](std::string_view end) {
         for (std::size_t i = 0; i < keys.size(); ++i)
             if (!present[i] && keys[i].add) o.put_key(keys[i], end);
@@ -493,8 +498,8 @@ bool merge(std::string_view text, std::span<const setting> keys, std::span<char>
             o.put(l.text);
             o.put(l.end);
         }
-        if (text.size() - rest.size() == anchor) {
-            // The file's last line had no line end.
+        if (text.size() - rest.size() == anchor && adds_any) {
+            // The file's last line had no line end: the added keys need one.
             if (l.end.empty() || l.end.back() != '\n') o.put("\n");
             put_missing(anchor_end);
         }

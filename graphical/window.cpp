@@ -36,13 +36,6 @@ GtkWidget* create_pane(GtkWidget*& pane_view, GtkTextBuffer*& buffer) {
     return scrolled;
 }
 
-void scroll_to_end(GtkWidget* pane_view, GtkTextBuffer* buffer) {
-    if (!pane_view || !buffer) return;
-    GtkTextIter end;
-    gtk_text_buffer_get_end_iter(buffer, &end);
-    gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(pane_view), &end, 0.0, FALSE, 0.0, 0.0);
-}
-
 // A size from the settings that the toolkit can take: 0 (none) for a negative
 // one, and no more than an X window can have.
 int usable_size(int v) {
@@ -89,6 +82,13 @@ gboolean delete_event(GtkWidget* widget, GdkEvent*, gpointer) {
 
 void close_application() {
     gtk_main_quit();
+}
+
+void scroll_to_end(GtkWidget* pane_view, GtkTextBuffer* buffer) {
+    if (!pane_view || !buffer) return;
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(buffer, &end);
+    gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(pane_view), &end, 0.0, FALSE, 0.0, 0.0);
 }
 
 gboolean ScrollTimer(gpointer) {

@@ -17,6 +17,8 @@ GdkPixbuf* create_pixbuf(const gchar* filename);
 gboolean frame_callback(GtkWidget* widget, GdkEventConfigure* event, gpointer data);
 gboolean delete_event(GtkWidget* widget, GdkEvent* event, gpointer data);
 void close_application();
+// Scrolls a pane's view to the end of its buffer (nothing without either).
+void scroll_to_end(GtkWidget* pane_view, GtkTextBuffer* buffer);
 gboolean ScrollTimer(gpointer data);
 
 // The entry's length limit for a saved window width: width / 6.5, 0 for no limit.

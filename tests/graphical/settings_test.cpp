@@ -563,6 +563,8 @@ TEST_F(Settings, SaveRewritesEveryLineOfItsKeysAndAddsTheMissingOnesToTheLastSes
          "[Session 1]\nMTX=1\nHost1=n\nPort1=\nUser1=\nPass1=\n\n# the hosts\n[Host1]\n"},
         {"a last line without a line end", "[Session 1]",
          "[Session 1]\nHost1=n\nPort1=\nUser1=\nPass1=\n"},
+        {"nothing to add after a last line without a line end",
+         "[Session 1]\nHost1=a\nPort1=\nUser1=\nPass1=", "[Session 1]\nHost1=n\nPort1=\nUser1=\nPass1="},
         {"no such group", "[Host1]\nHost=x",
          "[Host1]\nHost=x\n\n[Session 1]\nHost1=n\nPort1=\nUser1=\nPass1=\n"},
         {"other groups' keys of the same name stay", "[Other]\nHost1=old\n",
@@ -819,4 +821,22 @@ TEST_F(Settings, ScrollbackIsTakenInRangeAndLeftAsTheFileHasIt) {
         EXPECT_EQ(saved.substr(0, file.size()), file);
         EXPECT_EQ(saved.find("Scrollback", file.size()), std::string::npos);
     }
+}
+
+// The check that falls back to saving in place ran before the reason was
+// taken, so a home folder that takes no new file said "No such file or
+// directory" where the truth is "Permission denied".
+TEST_F(Settings, SaveIntoAFolderThatTakesNoNewFileSaysPermissionDenied) {
+    temp_dir out{"zav-err"};
+    ASSERT_EQ(chmod(home.path().c_str(), 0555), 0);
+    std::string err = in_child(out.file("err"), [] {
+        // Root may write anywhere: the save runs as an ordinary user.
+        if (geteuid() == 0 &&
+            (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
+            std::fprintf(stderr, "cannot drop privileges\n");
+        std::fprintf(stderr, "%s\n", save_host(0).c_str());
+    });
+    ASSERT_EQ(chmod(home.path().c_str(), 0700), 0);
+    EXPECT_EQ(err, ini() + ": Permission denied\n");
+    EXPECT_EQ(dir_entries(home.path()), std::vector<std::string>{});
 }
