@@ -148,11 +148,6 @@ int field_loaded_max(int field) {
     return FIELDS[field].typed_max + 1;
 }
 
-int field_view_start(int len, bool current, int width) {
-    if (!current || width <= 0) return 0;
-    return std::max(0, len - width);
-}
-
 void host_editor_begin(host_editor_state& st) {
     st = {};
     if (num_hosts <= 0) {

@@ -212,7 +212,8 @@ bool take_keys(int* taken) {
         const int key = wgetch(input_win ? input_win : stdscr);
         if (key == ERR) break;
         count++;
-        if (key == KEY_CTRL_A && stale) draw_input(); // the menu opens over what was typed
+        // The menu opens over what was typed, so that must be on screen first.
+        if ((key == KEY_CTRL_A || key == KEY_F(10)) && stale) draw_input();
         handle_key(key);
         if (!is_scroll_key(key))
             stale = true;

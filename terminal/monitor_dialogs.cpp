@@ -9,6 +9,7 @@
 #include "ports.h"
 #include "reconnect.h"
 #include "screen.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -57,7 +58,7 @@ void draw_port_name(WINDOW* win, int row, int col, const char* name, attr_t attr
     int used = 0;
     for (int i = 0; i < count; i++) {
         wchar_t wc = static_cast<wchar_t>(chars[i]);
-        int w = wcwidth(wc);
+        int w = shown_cols(chars[i]);
         if (w < 0 || (w == 0 && used == 0)) {
             wc = L'?';
             w = 1;

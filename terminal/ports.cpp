@@ -41,13 +41,13 @@ int64_t read_digits(const unsigned char** p, const unsigned char* end) {
 // character, which would leave its first bytes to show as other characters.
 size_t cut_name(const unsigned char* name, size_t len, size_t max) {
     if (len <= max) return len;
+    const std::string_view text(reinterpret_cast<const char*>(name), len);
     size_t end = 0;
     while (end < max) {
-        char32_t c;
-        const int k = utf8_decode(name + end, len - end, &c);
-        const size_t step = k > 0 ? static_cast<size_t>(k) : 1;
-        if (end + step > max) break;
-        end += step;
+        size_t next = end;
+        (void)next_shown_char(text, &next);
+        if (next > max) break;
+        end = next;
     }
     return end;
 }
@@ -121,18 +121,10 @@ void take_session_line() {
 } // namespace
 
 int port_name_chars(const char* name, char32_t* out, int max) {
-    const auto* s = reinterpret_cast<const unsigned char*>(name);
-    const size_t len = strnlen(name, PORT_NAME_BYTES - 1);
+    const std::string_view text(name, strnlen(name, PORT_NAME_BYTES - 1));
     int count = 0;
-    for (size_t i = 0; i < len && count < max;) {
-        char32_t c;
-        const int k = utf8_decode(s + i, len - i, &c);
-        if (k <= 0) {
-            c = s[i]; // a byte that is no UTF-8: its Latin-1 character
-            i++;
-        } else {
-            i += static_cast<size_t>(k);
-        }
+    for (size_t i = 0; i < text.size() && count < max;) {
+        char32_t c = next_shown_char(text, &i);
         if (c < 0x20 || c == 0x7F || shows_as_placeholder(c)) c = U'?';
         out[count++] = c;
     }

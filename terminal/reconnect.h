@@ -23,7 +23,7 @@ extern int32_t auto_reconnect;
 
 struct reconnect_state {
     bool waiting = false;      // a try is due at `due`
-    int32_t host = -1;         // the host to try again
+    int32_t host = -1;         // the host whose session ended; -1: none to go back to
     int32_t tries = 0;         // tries since the last steady session
     int32_t delay_s = 0;       // the length of the current wait
     int64_t due_ms = 0;        // when the next try is due
@@ -42,7 +42,7 @@ enum class reconnect_after {
 // What the schedule asks for at a moment.
 enum class reconnect_step {
     none,      // nothing to do now
-    try_now,   // connect to `host` now (the try is counted)
+    try_now,   // connect again now (the try is counted)
     cancelled, // Reconnect was switched off while waiting
 };
 

@@ -84,8 +84,9 @@ void reconnect_run() {
     case reconnect_step::cancelled: notice("Reconnect cancelled.\n"); return;
     case reconnect_step::try_now: break;
     }
-    const int32_t host = reconnect.host;
-    // The host editor may have removed the host meanwhile.
+    // The host editor keeps current_host on the session's entry while entries
+    // before it are removed, and makes it -1 when that entry itself goes.
+    const int32_t host = current_host;
     if (host < 0 || host >= num_hosts) {
         reconnect_stop(reconnect);
         notice("Reconnect cancelled: the host is gone.\n");

@@ -13,18 +13,6 @@ constexpr int32_t LINE_CHARS = 1024;
 
 } // namespace
 
-char32_t search_next_char(std::string_view text, int32_t* at) {
-    const auto* b = reinterpret_cast<const unsigned char*>(text.data()) + *at;
-    char32_t c;
-    const int len = utf8_decode(b, text.size() - static_cast<size_t>(*at), &c);
-    if (len <= 0) {
-        ++*at;
-        return b[0]; // a byte shown as its Latin-1 character
-    }
-    *at += len;
-    return c;
-}
-
 char32_t search_fold(char32_t c) {
     if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 0x20 : c;
     // Latin-1: À to Þ, but not the multiplication sign.
@@ -49,8 +37,8 @@ char32_t search_fold(char32_t c) {
 
 bool search_prepare(search_needle& needle, std::string_view text) {
     needle.len = 0;
-    for (int32_t at = 0; at < static_cast<int32_t>(text.size()) && needle.len < SEARCH_TEXT_BYTES;)
-        needle.chars[needle.len++] = search_fold(search_next_char(text, &at));
+    for (size_t at = 0; at < text.size() && needle.len < SEARCH_TEXT_BYTES;)
+        needle.chars[needle.len++] = search_fold(next_shown_char(text, &at));
     return needle.len > 0;
 }
 
@@ -62,16 +50,15 @@ search_hit search_line(std::string_view line, const search_needle& needle) {
     int32_t starts[LINE_CHARS];
     int32_t ends[LINE_CHARS];
     int32_t n = 0;
-    const int32_t size = static_cast<int32_t>(line.size());
-    int32_t at = 0;
-    while (at < size && n < LINE_CHARS) {
-        if (static_cast<unsigned char>(line[static_cast<size_t>(at)]) == ESC) {
+    size_t at = 0;
+    while (at < line.size() && n < LINE_CHARS) {
+        if (static_cast<unsigned char>(line[at]) == ESC) {
             at += 2; // a colour code shows nothing
             continue;
         }
-        starts[n] = at;
-        chars[n] = search_fold(search_next_char(line, &at));
-        ends[n++] = at;
+        starts[n] = static_cast<int32_t>(at);
+        chars[n] = search_fold(next_shown_char(line, &at));
+        ends[n++] = static_cast<int32_t>(at);
     }
     for (int32_t i = 0; i + needle.len <= n; i++) {
         int32_t k = 0;

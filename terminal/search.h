@@ -9,11 +9,6 @@
 // A search text holds at most this many characters (the input line's limit).
 inline constexpr int SEARCH_TEXT_BYTES = 512;
 
-// The character that a byte sequence shows: valid UTF-8 as its character,
-// every other byte from 128 to 255 as the Latin-1 character of its value.
-// Reads one character from text at *at and moves *at past it.
-[[nodiscard]] char32_t search_next_char(std::string_view text, int32_t* at);
-
 // The character with its letter case folded: the ASCII, Latin-1, Latin
 // Extended-A, basic Greek and basic Cyrillic capitals become small letters;
 // every other character stays as it is.

@@ -91,6 +91,18 @@ int utf8_encode(char32_t c, char* out) {
     return 4;
 }
 
+char32_t next_shown_char(std::string_view text, size_t* at) {
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data()) + *at;
+    char32_t c;
+    const int len = utf8_decode(b, text.size() - *at, &c);
+    if (len <= 0) {
+        ++*at;
+        return b[0];
+    }
+    *at += static_cast<size_t>(len);
+    return c;
+}
+
 size_t utf8_last_start(std::string_view s) {
     if (s.empty()) return 0;
     const auto* b = reinterpret_cast<const unsigned char*>(s.data());

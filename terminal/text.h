@@ -24,6 +24,10 @@ void copy_cut(char* dst, size_t dst_size, std::string_view src);
 // Writes the UTF-8 form of c (at most U+10FFFF) to out, which has room for 4
 // bytes; returns its length.
 int utf8_encode(char32_t c, char* out);
+// The character that the bytes at text[*at] show: valid UTF-8 as its
+// character, every other byte from 128 to 255 as the Latin-1 character of its
+// value. Moves *at past it; *at must lie inside text.
+[[nodiscard]] char32_t next_shown_char(std::string_view text, size_t* at);
 // Where the last character of s begins: a valid sequence that ends at the end
 // of s counts as one character, any other byte as one of its own.
 [[nodiscard]] size_t utf8_last_start(std::string_view s);

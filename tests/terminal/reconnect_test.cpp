@@ -1,7 +1,12 @@
 // The reconnect schedule and its stop rules, with the time passed in: the
 // delays and their growth, the steady session that starts them over, the
 // refused login, and every way the user or the setting ends the tries.
+#include "../support/host_table.h"
+#include "../support/loopback.h"
 #include "../support/terminal_state.h"
+#include "client.h"
+#include "host_editor.h"
+#include "panes.h"
 #include "reconnect.h"
 
 #include <gtest/gtest.h>
@@ -245,3 +250,34 @@ TEST_F(Reconnect, TestHookSetsTheFirstDelayWithinItsRange) {
 }
 
 } // namespace
+
+// The wait kept the host as a number of its own, which the host editor did
+// not move: deleting an entry before it made the try dial the next host (with
+// that host's login), or give up on a host that was still there.
+TEST_F(Reconnect, DeletingAnEarlierEntryDuringTheWaitStillTriesTheSameHost) {
+    loopback::refusing_port refused;
+    ASSERT_FALSE(refused.port.empty());
+    for (int i = 0; i < 4; i++)
+        set_host(i, "127.0.0.1", refused.port, "", "", "h" + std::to_string(i));
+    current_host = 2;
+    auto_reconnect = 1;
+    ASSERT_EQ(reconnect_session_ended(reconnect, true, current_host, 1, 0), reconnect_after::waiting);
+
+    host_editor_state st{};
+    host_editor_begin(st);
+    st.shown = 0;
+    ASSERT_EQ(host_editor_key(st, 4), editor_action::stay); // Ctrl+D
+    ASSERT_EQ(num_hosts, 3);
+    ASSERT_EQ(current_host, 1);
+
+    reconnect.due_ms = 0; // the wait is over
+    reconnect_run();
+    std::string shown;
+    for (int32_t i = 0; i < pane_line_count(pane_id::output); i++) {
+        const pane_text l = pane_line_at(pane_id::output, i);
+        shown.append(l.text, static_cast<size_t>(l.len)).push_back('\n');
+    }
+    EXPECT_NE(shown.find("Reconnecting to h2 (try 1)\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("the host is gone"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("h3"), std::string::npos) << shown;
+}
