@@ -6,6 +6,7 @@
 // the order they were taken, never a cut one.
 #include "fake_node.h"
 #include "zav_app.h"
+#include "zav_steps.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -14,7 +15,6 @@
 
 namespace {
 
-const std::string Connected = "Dorlink Version 1.0.0.32 - Connected to 127.0.0.1";
 const std::string Login = "n0call\rpw\rZAVDorlink\r";
 const std::string Command = "\\\\\\\\0 0 0 0 0 0\r";
 
@@ -127,7 +127,7 @@ class StalledNode : public ::testing::Test {
         clipboard = std::make_unique<clipboard_owner>(app->x().name());
         app->type_line(""); // Enter in the empty entry connects
         ASSERT_TRUE(node.accept_client());
-        ASSERT_TRUE(app->wait_title(Connected));
+        ASSERT_TRUE(app->wait_title(ConnectedTitle));
     }
 
     // Copies line i, selects what the entry holds (a refused line stays
@@ -225,7 +225,7 @@ TEST_F(StalledNode, PastingTenMegabytesIsRefusedWithABoxAndTheWindowStillClosesA
     // The poll still takes in what the node sends while its own sending waits.
     ASSERT_TRUE(node.send("still there\r"));
     EXPECT_TRUE(wait_until([&] { return node.client_receive_queue() == 0; }));
-    EXPECT_EQ(app->title(), Connected);
+    EXPECT_EQ(app->title(), ConnectedTitle);
 
     app->close_window();
     EXPECT_EQ(app->wait_exit(1s), 0) << "the program did not end within a second of the close";
