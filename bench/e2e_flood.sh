@@ -20,27 +20,11 @@ build=$(cd "${2:-$here/build}" && pwd)
 scrollback=${3:-}
 dorlink=$build/dorlink
 simnode=$build/simnode
-for tool in tmux nc; do
-    command -v "$tool" >/dev/null || { echo "e2e_flood: needs $tool" >&2; exit 1; }
-done
-for bin in "$dorlink" "$simnode"; do
-    [ -x "$bin" ] || { echo "e2e_flood: no $bin (build first)" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/dorlink-flood.XXXXXX")
-node_pid=
-cleanup() {
-    [ -n "$node_pid" ] && kill "$node_pid" 2>/dev/null && wait "$node_pid" 2>/dev/null
-    tmux -S "$work/tmux" kill-server 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+. "$here/bench/common.sh"
+bench_begin e2e_flood dorlink-flood
+bench_needs tmux nc -- dorlink simnode
 
 now() { echo "$EPOCHREALTIME"; }
-now_us() { local t=$EPOCHREALTIME; echo $((10#${t/./})); }
-# Nanoseconds a process has run on a CPU so far (threads included).
-cpu_ns() { local a; read -r a _ <"/proc/$1/schedstat" && echo "$a"; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b - a) }'; }
 ns_seconds() { awk -v n="$1" 'BEGIN { printf "%.3f", n / 1e9 }'; }
 
@@ -132,7 +116,7 @@ run_nc() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
-echo "machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
+bench_machine
 
 start_node 1
 run_dorlink

@@ -18,7 +18,7 @@ char out[SettingsFileMax + 16384];
 struct loaded {
     char host[HostCount][HostSize], port[HostCount][PortSize];
     char user[HostCount][UserNameSize], pass[HostCount][PasswordSize];
-    std::int32_t ints[10];
+    std::int32_t ints[12];
     int geometry[4];
     bool operator==(const loaded& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
 };
@@ -43,8 +43,9 @@ loaded load(std::string_view text) {
     }
     GFUZZ_CHECK(CurrentHost >= 0 && CurrentHost < HostCount);
     GFUZZ_CHECK(MonPorts >= 0 && MonPorts <= MaxPortItems);
-    const std::int32_t ints[] = {PortMask, mtxparam, MCOM,     MonNODES, MONColour,
-                                 muionly,  MonPorts, ChatMode, Bells,    CurrentHost};
+    const std::int32_t ints[] = {PortMask, mtxparam, MCOM,  MonNODES,    MONColour, muionly,
+                                 MonPorts, ChatMode, Bells, CurrentHost, Reconnect, Scrollback};
+    static_assert(sizeof ints == sizeof l.ints);
     std::memcpy(l.ints, ints, sizeof ints);
     const int geometry[] = {gx, gy, width, height};
     std::memcpy(l.geometry, geometry, sizeof geometry);

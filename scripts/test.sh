@@ -41,10 +41,8 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_whole build-asan
 
-if [ -f fuzz/CMakeLists.txt ]; then
-    echo "== fuzz targets, briefly, on the checked-in corpus"
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DDORLINK_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-    cmake --build build-fuzz -j "$jobs"
-    bash fuzz/run.sh build-fuzz 5
-fi
+echo "== fuzz targets, briefly, on the checked-in corpus"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DDORLINK_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs"
+bash fuzz/run.sh build-fuzz 5

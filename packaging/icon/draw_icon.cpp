@@ -138,10 +138,6 @@ void draw_icon(cairo_surface_t* surface, int size) {
     cairo_destroy(cr);
 }
 
-[[nodiscard]] bool ends_with(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 // Writes the icon as an SVG document; cairo writes the file when the surface
 // is finished, so its status is read after that.
 [[nodiscard]] cairo_status_t write_svg(const char* path, int size) {
@@ -171,8 +167,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string_view path = argv[1];
-    const bool svg = ends_with(path, ".svg");
-    if (!svg && !ends_with(path, ".png")) {
+    const bool svg = path.ends_with(".svg");
+    if (!svg && !path.ends_with(".png")) {
         std::fputs(usage, stderr);
         return 2;
     }

@@ -2,6 +2,7 @@
 // against the simulated node: what each window shows, what its keys do, what
 // reaches the node, the settings file and the session log.
 #include "loopback.h"
+#include "small_fs.h"
 #include "temp_dir.h"
 #include "test_files.h"
 #include "tmux_screen.h"
@@ -20,7 +21,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -550,8 +550,8 @@ TEST_F(Dialogs, SessionLogHoldsTheRawTrafficAndNoLoginLine) {
 TEST_F(Dialogs, ALogNeverFollowsAPlantedLinkAndStopsOnAFullFileSystem) {
     // The working directory is a small file system of the test's own, and
     // links named like the next logs point at a file of the user's.
-    if (mount("tmpfs", work.c_str(), "tmpfs", 0, "size=32k,mode=0700") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+    small_tmpfs fs(work, "32k", "mode=0700");
+    if (!fs.ok()) GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(fs.error());
     auto node = quiet_node();
     ASSERT_TRUE(node->ok());
     const std::string victim = home + "/precious";
@@ -594,12 +594,7 @@ TEST_F(Dialogs, ALogNeverFollowsAPlantedLinkAndStopsOnAFullFileSystem) {
     struct stat st {};
     ASSERT_EQ(stat(victim.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
-    bool unmounted = false;
-    for (int i = 0; i < 50 && !unmounted; i++) {
-        unmounted = umount(work.c_str()) == 0;
-        if (!unmounted) usleep(100 * 1000);
-    }
-    EXPECT_TRUE(unmounted);
+    EXPECT_TRUE(fs.unmount(50));
 }
 
 TEST_F(Dialogs, QuitWhileConnectedAndLoggingClosesBoth) {

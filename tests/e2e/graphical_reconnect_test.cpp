@@ -13,14 +13,8 @@
 
 namespace {
 
-const std::string Connected = "Dorlink Version 1.0.0.32 - Connected to 127.0.0.1";
-const std::string Disconnected = "ZAVDorlink Version 1.0.0.32 - Disconnected";
 const std::string Waiting = "ZAVDorlink Version 1.0.0.32 - Reconnecting in ";
 
-// Items of the Setup list, top to bottom.
-enum { TcpHosts, Properties, EnableBells, LogMonitorItem, LogOutputItem, ChatTerminalMode,
-       AutoReconnect };
-constexpr std::size_t SetupItems = AutoReconnect + 1;
 
 std::size_t count_of(const std::string& text, const std::string& needle) {
     std::size_t n = 0;
@@ -64,10 +58,10 @@ TEST_F(Reconnect, NodeClosingTheSessionIsFollowedByALoginAfterTheFirstWait) {
     ASSERT_TRUE(start_node({"--close-after", "1500"}));
     start("Reconnect=1\n");
     app->type_line("");
-    ASSERT_TRUE(app->wait_title(Connected));
+    ASSERT_TRUE(app->wait_title(ConnectedTitle));
     ASSERT_TRUE(app->wait_title(Waiting + "1 s")) << app->title();
     app->shot("reconnect_waiting");
-    ASSERT_TRUE(app->wait_title(Connected));
+    ASSERT_TRUE(app->wait_title(ConnectedTitle));
     EXPECT_TRUE(wait_until([&] { return logins() == 2; }));
     // The second session ends too; its wait is the second one.
     ASSERT_TRUE(app->wait_title(Waiting + "2 s")) << app->title();
@@ -85,8 +79,8 @@ TEST_F(Reconnect, CheckItemSwitchesItOnAndWaitsGrowUntilTheNodeTakesATry) {
     // The first connection and the next two tries are dropped at once.
     ASSERT_TRUE(start_node({"--refuse", "3"}));
     start("");
-    auto setup = app->open(bar_entry::setup, SetupItems);
-    ASSERT_EQ(setup.size(), SetupItems);
+    auto setup = app->open(bar_entry::setup, SetupListItems);
+    ASSERT_EQ(setup.size(), SetupListItems);
     app->click_item(setup, AutoReconnect);
     ASSERT_TRUE(app->wait_menus_closed());
     app->type_line("");
@@ -94,7 +88,7 @@ TEST_F(Reconnect, CheckItemSwitchesItOnAndWaitsGrowUntilTheNodeTakesATry) {
         SCOPED_TRACE(left);
         ASSERT_TRUE(app->wait_title(Waiting + left, 15s)) << app->title();
     }
-    ASSERT_TRUE(app->wait_title(Connected, 15s)) << app->title();
+    ASSERT_TRUE(app->wait_title(ConnectedTitle, 15s)) << app->title();
     // The title changes once the login is sent; the node records it when it reads it.
     EXPECT_TRUE(wait_until([&] { return logins() == 4u; })) << logins();
     const std::string out = output_text();
@@ -113,10 +107,10 @@ TEST_F(Reconnect, DisconnectDuringTheWaitStopsTheTries) {
     app->type_line("");
     ASSERT_TRUE(app->wait_title(Waiting + "2 s", 15s)) << app->title();
     app->open(bar_entry::disconnect, 0);
-    ASSERT_TRUE(app->wait_title(Disconnected)) << app->title();
+    ASSERT_TRUE(app->wait_title(DisconnectedByReceiveTitle)) << app->title();
     const std::size_t before = logins();
     sleep(4); // longer than the wait that was ended
-    EXPECT_EQ(app->title(), Disconnected);
+    EXPECT_EQ(app->title(), DisconnectedByReceiveTitle);
     EXPECT_EQ(logins(), before);
     const std::string out = output_text();
     EXPECT_NE(out.find("Reconnect cancelled.\n"), std::string::npos) << out;
@@ -127,9 +121,9 @@ TEST_F(Reconnect, RefusedLoginIsNotTriedAgain) {
     ASSERT_TRUE(start_node({"--account", "N0CALL:right"}));
     start("Reconnect=1\n", "wrong");
     app->type_line("");
-    ASSERT_TRUE(app->wait_title(Disconnected)) << app->title();
+    ASSERT_TRUE(app->wait_title(DisconnectedByReceiveTitle)) << app->title();
     sleep(3);
-    EXPECT_EQ(app->title(), Disconnected);
+    EXPECT_EQ(app->title(), DisconnectedByReceiveTitle);
     EXPECT_EQ(count_of(node->recorded(), "ZAVDorlink\r"), 1u);
     const std::string out = output_text();
     EXPECT_NE(out.find("Sorry, login incorrect.\n*** Disconnected\nLogin refused: not "

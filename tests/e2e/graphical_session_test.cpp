@@ -7,26 +7,16 @@
 #include "zav_steps.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <cstdio>
 #include <set>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-const std::string Connected = "Dorlink Version 1.0.0.32 - Connected to 127.0.0.1";
-const std::string DisconnectedByReceive = "ZAVDorlink Version 1.0.0.32 - Disconnected";
-const std::string DisconnectedAtOnce = "Dorlink Version 1.0.0.32 - Disconnected";
 const std::string FF = "\xff", FE = "\xfe", ESC = "\x1b";
 const std::string Backslashes = "\\\\\\\\";
 
-// Items of the Setup list and of the Monitor list, top to bottom.
-enum { TcpHosts, Properties, EnableBells, LogMonitorItem, LogOutputItem, ChatTerminalMode,
-       AutoReconnect };
-constexpr std::size_t SetupItems = AutoReconnect + 1;
-static_assert(SetupItems == SetupListItems);
+// Items of the Monitor list, top to bottom.
 enum { MonitorTx, MonitorSupervisor, MonitorNodes, MonitorUiOnly, EnableColour, AddPort, Port1 };
 
 // The next running-form command that the node receives.
@@ -65,8 +55,8 @@ void expect_add_port_refused_and_thirty_two_saved(zav_app& app) {
 // Opens the host dialog of host 1 from Setup > TCP Hosts; the dialog, 0 when
 // it did not open.
 unsigned long open_host_dialog(zav_app& app) {
-    auto setup = app.open(bar_entry::setup, SetupItems);
-    if (setup.size() != SetupItems) return 0;
+    auto setup = app.open(bar_entry::setup, SetupListItems);
+    if (setup.size() != SetupListItems) return 0;
     auto hosts = app.click_item(setup, TcpHosts, 4);
     if (hosts.size() != 4) return 0;
     app.click_item(hosts, 0);
@@ -103,7 +93,7 @@ TEST_F(Session, EnterInTheEmptyEntryConnectsAndSendsTheLoginThenTheRunningForm) 
     std::string sent;
     ASSERT_TRUE(connect_by_enter(*app, node, &sent));
     EXPECT_EQ(sent, "q8abc\rpw\rZAVDorlink\r" + Backslashes + "5 1 0 0 1 0\r");
-    EXPECT_EQ(app->title(), Connected);
+    EXPECT_EQ(app->title(), ConnectedTitle);
 }
 
 TEST_F(Session, EmptyUserNameStillSendsTheLoginLine) {
@@ -199,17 +189,17 @@ TEST_F(Session, NodeClosingEndsTheSession) {
     app->click_item(listed, 0);
     press_key(app->x(), app->main_window(), "Escape");
     ASSERT_TRUE(app->wait_menus_closed());
-    EXPECT_EQ(app->title(), Connected);
+    EXPECT_EQ(app->title(), ConnectedTitle);
     node.send("bye\r" + FF + "half a frame");
     node.close_client();
-    EXPECT_TRUE(app->wait_title(DisconnectedByReceive));
+    EXPECT_TRUE(app->wait_title(DisconnectedByReceiveTitle));
     EXPECT_EQ(pane_text(*app, LogOutputItem, "Log Output"), "bye\n*** Disconnected\n");
     // Connect is usable again, and the next session starts outside a frame.
     auto hosts = app->open(bar_entry::connect, 6); // four hosts, a separator, Disconnect
     ASSERT_EQ(hosts.size(), 6u);
     app->click_item(hosts, 0);
     ASSERT_TRUE(node.accept_client());
-    ASSERT_TRUE(app->wait_title(Connected));
+    ASSERT_TRUE(app->wait_title(ConnectedTitle));
     node.send("fresh session text\r");
     std::string out = pane_text(*app, LogOutputItem, "Log Output");
     EXPECT_NE(out.find("*** Disconnected\nfresh session text\n"), std::string::npos) << out;
@@ -221,10 +211,10 @@ TEST_F(Session, LinesTheNodeLeftUnendedAreNotGluedToWhatFollows) {
     node.send("queued line of t" + FF + ESC + "\x5b" + "frame cut by the close");
     ASSERT_TRUE(wait_until([&] { return node.unacknowledged() == 0; }));
     node.close_client();
-    EXPECT_TRUE(app->wait_title(DisconnectedByReceive));
+    EXPECT_TRUE(app->wait_title(DisconnectedByReceiveTitle));
     app->type_line(""); // connects again
     ASSERT_TRUE(node.accept_client());
-    ASSERT_TRUE(app->wait_title(Connected));
+    ASSERT_TRUE(app->wait_title(ConnectedTitle));
     node.send(FF + "first frame\r" + FE + "first line\r");
     EXPECT_EQ(pane_text(*app, LogOutputItem, "Log Output"),
               "queued line of t\n*** Disconnected\nfirst line\n");
@@ -238,14 +228,11 @@ TEST_F(Session, DisconnectOnceEndsTheSessionAtTheNextPoll) {
     ASSERT_TRUE(connect_by_enter(*app, node));
     app->open(bar_entry::disconnect, 0);
     EXPECT_TRUE(node.wait_client_closed());
-    EXPECT_TRUE(app->wait_title(DisconnectedByReceive));
+    EXPECT_TRUE(app->wait_title(DisconnectedByReceiveTitle));
     ASSERT_TRUE(app->wait_menus_closed()); // the entry's empty list closes by itself
     EXPECT_EQ(pane_text(*app, LogOutputItem, "Log Output"), "*** Disconnected\n");
 }
 
-// The client takes in everything waiting at each tick, so a second step can
-// only come before the end that the first one leads to when it follows at
-// once: two presses of Ctrl+D in one go.
 // Ctrl+D twice in a row: the second step closes at once, unless a poll came
 // between the two keys (a loaded machine) and took the end of the stream that
 // the first step made; either way the session ends once, with one title.
@@ -257,7 +244,7 @@ TEST_F(Session, DisconnectTwiceEndsTheSessionOnce) {
                 app->x().name());
     run_command({"xdotool", "key", "ctrl+d", "ctrl+d"}, app->x().name());
     EXPECT_TRUE(wait_until(
-        [&] { return app->title() == DisconnectedAtOnce || app->title() == DisconnectedByReceive; }));
+        [&] { return app->title() == DisconnectedAtOnceTitle || app->title() == DisconnectedByReceiveTitle; }));
     const std::string title = app->title();
     EXPECT_TRUE(node.wait_client_closed());
     std::string out = pane_text(*app, LogOutputItem, "Log Output");
@@ -276,14 +263,14 @@ TEST_F(Session, QuickDoubleClickOnDisconnectEndsTheSessionAndTheEntryTakesEnterA
     // Whether the second click comes before the next tick or after it, the
     // session ends, with one title or the other.
     EXPECT_TRUE(wait_until(
-        [&] { return app->title() == DisconnectedAtOnce || app->title() == DisconnectedByReceive; }));
+        [&] { return app->title() == DisconnectedAtOnceTitle || app->title() == DisconnectedByReceiveTitle; }));
     EXPECT_TRUE(node.wait_client_closed());
     EXPECT_TRUE(app->wait_menus_closed()); // no empty list left open
     app->shot("double_click_disconnect");
     // The bar has let go of the keyboard: Enter in the empty entry connects again.
     app->type_line("");
     ASSERT_TRUE(node.accept_client());
-    EXPECT_TRUE(app->wait_title(Connected));
+    EXPECT_TRUE(app->wait_title(ConnectedTitle));
 }
 
 TEST_F(Session, PassingOverDisconnectOnTheWayToAnotherMenuDoesNotDisconnect) {
@@ -291,7 +278,7 @@ TEST_F(Session, PassingOverDisconnectOnTheWayToAnotherMenuDoesNotDisconnect) {
     ASSERT_TRUE(connect_by_enter(*app, node));
     auto bar = app->x().menubar_items(app->main_window());
     ASSERT_EQ(bar.size(), 4u);
-    app->open(bar_entry::setup, SetupItems);
+    app->open(bar_entry::setup, SetupListItems);
     move_to(app->x(), bar[1].cx(), bar[1].cy());
     move_to(app->x(), bar[3].cx(), bar[3].cy());
     press_key(app->x(), app->main_window(), "Escape");
@@ -305,7 +292,7 @@ TEST_F(Session, PassingOverDisconnectOnTheWayToAnotherMenuDoesNotDisconnect) {
     ASSERT_TRUE(app->wait_menus_closed());
     app->type_line("still here");
     ASSERT_TRUE(node.wait_received("still here\r"));
-    EXPECT_EQ(app->title(), Connected);
+    EXPECT_EQ(app->title(), ConnectedTitle);
 }
 
 TEST_F(Session, RefusedPortGivesTheConnectFailedBox) {
@@ -331,7 +318,7 @@ TEST_F(Session, LookupThatFailsGivesTheResolveBox) {
     ASSERT_NE(box, 0u);
     app2.shot("resolve_failed");
     press_key(app2.x(), box, "Return");
-    EXPECT_TRUE(app2.wait_title(DisconnectedAtOnce));
+    EXPECT_TRUE(app2.wait_title(DisconnectedAtOnceTitle));
 }
 
 TEST_F(Session, MonitorAndPortItemsSendTheRunningFormWhileConnected) {
@@ -415,8 +402,8 @@ TEST_F(Session, EnableBellsRingsForBelInTheMonitorPaneOnly) {
                                                               "bell\n");
     EXPECT_EQ(app->x().take_bells(), 0); // shown already, and it did not ring
 
-    auto setup = app->open(bar_entry::setup, SetupItems);
-    ASSERT_EQ(setup.size(), SetupItems);
+    auto setup = app->open(bar_entry::setup, SetupListItems);
+    ASSERT_EQ(setup.size(), SetupListItems);
     app->click_item(setup, EnableBells);
     ASSERT_TRUE(app->wait_menus_closed());
     node.send(FF +
@@ -445,7 +432,7 @@ TEST_F(Session, ChoosingAHostFromTheConnectListConnectsToItAndIsSaved) {
     app->click_item(hosts, 1);
     ASSERT_TRUE(second.accept_client());
     EXPECT_TRUE(second.wait_received("second\rx\rZAVDorlink\r"));
-    EXPECT_TRUE(app->wait_title(Connected));
+    EXPECT_TRUE(app->wait_title(ConnectedTitle));
     app->close_window();
     ASSERT_EQ(app->wait_exit(), 0);
     EXPECT_NE(app->settings().find("\nCurrentHost=1\n"), std::string::npos);

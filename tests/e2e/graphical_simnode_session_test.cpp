@@ -26,7 +26,7 @@ TEST(SimulatedNode, ASessionFromLoginToGoodbye) {
     const std::string login = "q8abc\rpw\rZAVDorlink\r" + Backslashes + "7 1 1 0 1 0\r";
     ASSERT_TRUE(node.wait_recorded_size(login.size()));
     EXPECT_EQ(node.recorded(), login);
-    ASSERT_TRUE(app.wait_title("Dorlink Version 1.0.0.32 - Connected to 127.0.0.1"));
+    ASSERT_TRUE(app.wait_title(ConnectedTitle));
 
     // Monitor frames arrive in green (colour code 27) in the upper pane only.
     std::string png = std::string(SCREENSHOT_DIR) + "/simnode_monitor.png";
@@ -50,7 +50,7 @@ TEST(SimulatedNode, ASessionFromLoginToGoodbye) {
     app.shot("simnode_session");
 
     app.type_line("BYE");
-    EXPECT_TRUE(app.wait_title("ZAVDorlink Version 1.0.0.32 - Disconnected"));
+    EXPECT_TRUE(app.wait_title(DisconnectedByReceiveTitle));
     app.shot("simnode_goodbye");
     app.close_window();
     EXPECT_EQ(app.wait_exit(), 0);

@@ -4,22 +4,17 @@
 // entry, the window keeps answering, and closing it ends the program at once.
 // When the node reads again it gets the login, the command and whole lines in
 // the order they were taken, never a cut one.
+#include "fake_node.h"
 #include "zav_app.h"
+#include "zav_steps.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <arpa/inet.h>
 #include <cstdio>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
-const std::string Connected = "Dorlink Version 1.0.0.32 - Connected to 127.0.0.1";
 const std::string Login = "n0call\rpw\rZAVDorlink\r";
 const std::string Command = "\\\\\\\\0 0 0 0 0 0\r";
 
@@ -43,92 +38,6 @@ std::string line_prefix(int i) {
     std::snprintf(p, sizeof p, "%03d:", i);
     return p;
 }
-
-// A node that accepts one client on 127.0.0.1 with a small receive buffer and
-// reads only when the test says so.
-class stalled_node {
-  public:
-    stalled_node() {
-        listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (listen_fd_ < 0) return;
-        int one = 1, small = 4096;
-        setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        // Set before listen, so that the accepted socket offers a small window from the start.
-        setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            listen(listen_fd_, 1) != 0 ||
-            getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            return;
-        port_ = ntohs(a.sin_port);
-    }
-    ~stalled_node() {
-        if (client_ >= 0) close(client_);
-        if (listen_fd_ >= 0) close(listen_fd_);
-    }
-    stalled_node(const stalled_node&) = delete;
-    stalled_node& operator=(const stalled_node&) = delete;
-
-    int port() const { return port_; }
-    bool accept_client() {
-        if (!wait_until([&] {
-                pollfd p{listen_fd_, POLLIN, 0};
-                return poll(&p, 1, 0) > 0;
-            }))
-            return false;
-        sockaddr_in peer{};
-        socklen_t len = sizeof peer;
-        client_ = accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
-        client_port_ = ntohs(peer.sin_port);
-        return client_ >= 0;
-    }
-    // Reads what has arrived, without waiting.
-    const std::string& read_now() {
-        for (;;) {
-            pollfd p{client_, POLLIN, 0};
-            if (client_ < 0 || poll(&p, 1, 0) <= 0) break;
-            char buf[65536];
-            ssize_t n = recv(client_, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            received_.append(buf, static_cast<std::size_t>(n));
-        }
-        return received_;
-    }
-    // Reads for a while, as a node that has come back to life.
-    void read_for(std::chrono::milliseconds span) {
-        wait_until(
-            [&] {
-                read_now();
-                return false;
-            },
-            span);
-    }
-    bool send(std::string_view bytes) {
-        return ::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-               static_cast<ssize_t>(bytes.size());
-    }
-    // Bytes in the client's receive queue, as /proc/net/tcp shows its socket; -1 if unknown.
-    int client_receive_queue() const {
-        std::ifstream f("/proc/net/tcp");
-        std::string line;
-        std::getline(f, line);
-        while (std::getline(f, line)) {
-            unsigned lip, lport, rip, rport, state, tx, rx;
-            if (std::sscanf(line.c_str(), "%*d: %x:%x %x:%x %x %x:%x", &lip, &lport, &rip, &rport,
-                            &state, &tx, &rx) == 7 &&
-                static_cast<int>(lport) == client_port_ && static_cast<int>(rport) == port_)
-                return static_cast<int>(rx);
-        }
-        return -1;
-    }
-
-  private:
-    int listen_fd_ = -1, client_ = -1, port_ = 0, client_port_ = 0;
-    std::string received_;
-};
 
 // The CLIPBOARD selection owned by the test, as a program the user copied
 // from would own it. A paste is a request that the test answers while it waits,
@@ -218,7 +127,7 @@ class StalledNode : public ::testing::Test {
         clipboard = std::make_unique<clipboard_owner>(app->x().name());
         app->type_line(""); // Enter in the empty entry connects
         ASSERT_TRUE(node.accept_client());
-        ASSERT_TRUE(app->wait_title(Connected));
+        ASSERT_TRUE(app->wait_title(ConnectedTitle));
     }
 
     // Copies line i, selects what the entry holds (a refused line stays
@@ -253,11 +162,22 @@ class StalledNode : public ::testing::Test {
         return app->wait_menus_closed();
     }
 
+    // Reads for a while, as a node that has come back to life.
+    void read_for(std::chrono::milliseconds span) {
+        wait_until(
+            [&] {
+                node.received();
+                return false;
+            },
+            span);
+    }
+
     bool refusal_box_open() {
         return app->x().wait_dialog(app->program().pid(), "ZAVDorlink", 10s) != 0;
     }
 
-    stalled_node node;
+    // Accepts one client with a small receive buffer and reads only when the test says so.
+    fake_node node{4096};
     std::unique_ptr<zav_app> app;
     std::unique_ptr<clipboard_owner> clipboard;
     const std::string body = line_body();
@@ -305,7 +225,7 @@ TEST_F(StalledNode, PastingTenMegabytesIsRefusedWithABoxAndTheWindowStillClosesA
     // The poll still takes in what the node sends while its own sending waits.
     ASSERT_TRUE(node.send("still there\r"));
     EXPECT_TRUE(wait_until([&] { return node.client_receive_queue() == 0; }));
-    EXPECT_EQ(app->title(), Connected);
+    EXPECT_EQ(app->title(), ConnectedTitle);
 
     app->close_window();
     EXPECT_EQ(app->wait_exit(1s), 0) << "the program did not end within a second of the close";
@@ -323,7 +243,7 @@ TEST_F(StalledNode, WhenTheNodeReadsAgainItGetsWholeLinesInOrderAndTheRefusedLin
     ASSERT_TRUE(wait_until([&] { return !app->x().dialog_open(app->program().pid()); }));
     bool sent = false;
     for (int attempt = 0; attempt < 40 && !sent; ++attempt) {
-        node.read_for(300ms);
+        read_for(300ms);
         press_key(app->x(), app->main_window(), "Return");
         ASSERT_TRUE(menu_answers());
         if (app->x().dialog_open(app->program().pid())) {
@@ -340,11 +260,11 @@ TEST_F(StalledNode, WhenTheNodeReadsAgainItGetsWholeLinesInOrderAndTheRefusedLin
     press_key(app->x(), app->main_window(), "Return");
     ASSERT_TRUE(wait_until(
         [&] {
-            const std::string& r = node.read_now();
+            const std::string& r = node.received();
             return r.size() >= 4 && r.compare(r.size() - 4, 4, "END\r") == 0;
         },
         60s));
-    std::string stream = node.read_now();
+    std::string stream = node.received();
     stream.resize(stream.size() - 4);
     std::vector<int> numbers;
     ASSERT_TRUE(whole_lines_in_order(stream, body, numbers));

@@ -1,7 +1,8 @@
 // The real ZAVDorlink as a first-time user meets it: the command line, the
 // start-up hint, the Connect list's Disconnect by keyboard, the entry's
 // history, Enter in the host dialog and the host labels right after a save,
-// a connect that gets no answer, and a node that stops reading.
+// and a connect that gets no answer. A node that stops reading is in
+// graphical_stalled_node_test.cpp.
 #include "fake_node.h"
 #include "zav_app.h"
 #include "zav_steps.h"
@@ -13,12 +14,7 @@
 
 namespace {
 
-const std::string Connected = "Dorlink Version 1.0.0.32 - Connected to 127.0.0.1";
-const std::string DisconnectedByReceive = "ZAVDorlink Version 1.0.0.32 - Disconnected";
 
-enum { TcpHosts = 0, LogOutputItem = 4 };
-// Items of the Setup list: the six of old and Auto Reconnect.
-constexpr std::size_t SetupItems = SetupListItems;
 
 // The program run without a display; its status, output and errors.
 struct run_result {
@@ -46,8 +42,8 @@ int dark_pixels(const std::string& png, const x_rect& r) {
 // Setup > TCP Hosts, opened as a person does: onto the item, and a click if
 // its list has not opened by itself.
 std::vector<x_rect> open_tcp_hosts(zav_app& app) {
-    auto setup = app.open(bar_entry::setup, SetupItems);
-    if (setup.size() != SetupItems) return {};
+    auto setup = app.open(bar_entry::setup, SetupListItems);
+    if (setup.size() != SetupListItems) return {};
     move_to(app.x(), setup[TcpHosts].cx(), setup[TcpHosts].cy());
     std::vector<x_rect> hosts;
     auto listed = [&] {
@@ -138,14 +134,14 @@ TEST(Keyboard, TheConnectListsDisconnectByKeyboardAndCtrlD) {
     app.shot("connect_list_disconnect");
     press_key(app.x(), app.main_window(), "Return");
     EXPECT_TRUE(node.wait_client_closed());
-    EXPECT_TRUE(app.wait_title(DisconnectedByReceive));
+    EXPECT_TRUE(app.wait_title(DisconnectedByReceiveTitle));
     EXPECT_TRUE(app.wait_menus_closed());
 
     // Ctrl+D does the same from the entry.
     ASSERT_TRUE(connect_by_enter(app, node));
     press_key(app.x(), app.main_window(), "ctrl+d");
     EXPECT_TRUE(node.wait_client_closed());
-    EXPECT_TRUE(app.wait_title(DisconnectedByReceive));
+    EXPECT_TRUE(app.wait_title(DisconnectedByReceiveTitle));
 }
 
 TEST(Keyboard, UpAndDownBrowseTheLinesSent) {
@@ -221,8 +217,8 @@ TEST(Connecting, ANodeThatNeverAnswersFailsWithinFiveSecondsWhileTheWindowAnswer
     auto start = std::chrono::steady_clock::now();
     app.type_line("");
     // While the connect waits, the menus open and close.
-    auto setup = app.open(bar_entry::setup, SetupItems, 2s);
-    EXPECT_EQ(setup.size(), SetupItems);
+    auto setup = app.open(bar_entry::setup, SetupListItems, 2s);
+    EXPECT_EQ(setup.size(), SetupListItems);
     app.shot("connect_waiting_menu_open");
     press_key(app.x(), app.main_window(), "Escape");
     EXPECT_TRUE(app.wait_menus_closed(2s));

@@ -2,6 +2,7 @@
 // big, the entry's limit, what closing it prints and saves, and its icon.
 #include "fake_node.h"
 #include "zav_app.h"
+#include "zav_steps.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ std::string typed_line_at_node(zav_app& app, fake_node& node, const std::string&
     app.type_line("");
     if (!node.accept_client()) return "no connection";
     if (!node.wait_received("ZAVDorlink\r")) return "no login";
-    if (!app.wait_title("Dorlink Version 1.0.0.32 - Connected to 127.0.0.1")) return "no title";
+    if (!app.wait_title(ConnectedTitle)) return "no title";
     node.clear_received();
     app.type_line(line);
     if (!node.wait_received("\r")) return "nothing typed arrived";

@@ -1,6 +1,7 @@
 // The panes keep their newest 10,000 lines: the 10,001st line drops the first,
 // the colour tags of the others and the held partial line stay as they were;
 // and the start-up hint, which no log holds.
+#include "graphical_state.h"
 #include "gtk_display.h"
 #include "menubar.h"
 #include "pane_log.h"
@@ -18,21 +19,17 @@ namespace {
 
 gtk_display* const display_env = add_gtk_display();
 
-class Panes : public ::testing::Test {
+// The two panes in a window, as the program builds them.
+class Panes : public GraphicalState {
   protected:
     void SetUp() override {
-        panes_reset();
+        GraphicalState::SetUp();
         window = pane_window_new();
     }
     void TearDown() override {
-        panes_reset();
         gtk_widget_destroy(window);
         window = nullptr;
-        view = view2 = nullptr;
-        text = text2 = nullptr;
-        for (int i = 0; i < HostCount; ++i) Host[i][0] = Port[i][0] = UserName[i][0] = '\0';
-        CurrentHost = 0;
-        Scrollback = 0;
+        GraphicalState::TearDown();
     }
 };
 

@@ -3,6 +3,8 @@
 // key-file reader cannot read.
 #include "graphical_state.h"
 #include "settings.h"
+#include "small_fs.h"
+#include "temp_dir.h"
 #include "xvfb.h"
 
 #include <algorithm>
@@ -11,9 +13,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <string>
-#include <csignal>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -609,29 +609,6 @@ TEST_F(Settings, SaveReplacesTheFileKeepingItsModeAndALinkStaysALink) {
     EXPECT_EQ(file_mode(real), 0604);
 }
 
-// Lowers the largest file this process may write for as long as it lives, so
-// that writing the new settings file fails part way.
-class file_size_limit {
-  public:
-    explicit file_size_limit(rlim_t bytes) {
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit small = old_;
-        small.rlim_cur = bytes;
-        ok_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    ~file_size_limit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
-    bool ok_ = false;
-};
-
 TEST_F(Settings, FailedWriteLeavesTheOldFileWholeAndIsReported) {
     const std::string old = dorlink_file_with_blanks;
     write_ini(old);
@@ -657,16 +634,15 @@ TEST_F(Settings, FailedWriteLeavesTheOldFileWholeAndIsReported) {
     EXPECT_EQ(host_failure, ini() + ": File too large");
     EXPECT_EQ(read_ini(), old);
     // No half-written new file is left beside it.
-    EXPECT_EQ(std::system(("test -z \"$(ls -A '" + home.path() + "' | grep -v '^.ZAVDorlink.ini$')\"")
-                              .c_str()),
-              0);
+    EXPECT_EQ(dir_entries(home.path()), std::vector<std::string>{".ZAVDorlink.ini"});
 }
 
 TEST_F(Settings, SaveOnAFullFileSystemLeavesTheOldFileWhole) {
     std::string dir = home.file("small");
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-    if (mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") != 0)
-        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    small_tmpfs fs(dir, "64k", "mode=0700", MS_NOSUID | MS_NODEV);
+    if (!fs.ok())
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(fs.error());
     setenv("HOME", dir.c_str(), 1);
     std::string path = dir + "/.ZAVDorlink.ini";
     const std::string old = dorlink_file_with_blanks;
@@ -687,7 +663,6 @@ TEST_F(Settings, SaveOnAFullFileSystemLeavesTheOldFileWhole) {
     std::string host_failure = save_host(0);
     std::string after = read_file(path);
     unlink(filler.c_str());
-    umount2(dir.c_str(), MNT_DETACH);
     EXPECT_FALSE(saved);
     EXPECT_EQ(after, old);
     EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;

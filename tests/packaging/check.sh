@@ -111,22 +111,20 @@ check_files() {
             grep -vE '^\./usr/lib/debug/\.build-id/[0-9a-f]{2}/[0-9a-f]+\.debug$' || true)
         [ -z "$symbols" ] || fail "$pkg-dbgsym holds more than debugging symbols: $symbols"
     done
-    if [[ " $PACKAGES " == *" zavdorlink "* ]]; then
-        icons=$roots/all/usr/share/icons/hicolor
-        for size in 48 64 128; do
-            kind=$(file "$icons/${size}x${size}/apps/zavdorlink.png")
-            grep -q "PNG image data, $size x $size" <<<"$kind" || fail "icon: $kind"
-        done
-        kind=$(file "$icons/scalable/apps/zavdorlink.svg")
-        grep -q 'SVG Scalable Vector Graphics image' <<<"$kind" || fail "scalable icon: $kind"
-        icon=$roots/all$package_icon_path
-        [ -f "$icon" ] || fail "no window icon at $package_icon_path"
-        kind=$(file "$icon")
-        grep -q 'PNG image data, 64 x 64' <<<"$kind" || fail "window icon: $kind"
-        paths=$(grep -aoE '/[[:alnum:]/._-]*\.png' "$roots/all/usr/bin/ZAVDorlink" | sort -u)
-        [ "$paths" = "$package_icon_path" ] ||
-            fail "ZAVDorlink reads its icon from \"$paths\", not from $package_icon_path"
-    fi
+    icons=$roots/all/usr/share/icons/hicolor
+    for size in 48 64 128; do
+        kind=$(file "$icons/${size}x${size}/apps/zavdorlink.png")
+        grep -q "PNG image data, $size x $size" <<<"$kind" || fail "icon: $kind"
+    done
+    kind=$(file "$icons/scalable/apps/zavdorlink.svg")
+    grep -q 'SVG Scalable Vector Graphics image' <<<"$kind" || fail "scalable icon: $kind"
+    icon=$roots/all$package_icon_path
+    [ -f "$icon" ] || fail "no window icon at $package_icon_path"
+    kind=$(file "$icon")
+    grep -q 'PNG image data, 64 x 64' <<<"$kind" || fail "window icon: $kind"
+    paths=$(grep -aoE '/[[:alnum:]/._-]*\.png' "$roots/all/usr/bin/ZAVDorlink" | sort -u)
+    [ "$paths" = "$package_icon_path" ] ||
+        fail "ZAVDorlink reads its icon from \"$paths\", not from $package_icon_path"
     echo "files where they belong"
 }
 
@@ -175,9 +173,7 @@ check_start() {
     done
     [ -z "$(ls -A "$home")" ] || fail "dorlink -h wrote into HOME"
     echo "dorlink -h prints its usage"
-    if [[ " $PACKAGES " == *" zavdorlink "* ]]; then
-        start_zavdorlink "$bin/ZAVDorlink" "$home"
-    fi
+    start_zavdorlink "$bin/ZAVDorlink" "$home"
 }
 
 # Starts ZAVDorlink under a private Xvfb and waits (at most 20 s, generous for a

@@ -10,7 +10,10 @@
 
 class fake_node {
   public:
-    fake_node(); // listens on 127.0.0.1, port chosen by the system
+    // Listens on 127.0.0.1, port chosen by the system. A receive_buffer above
+    // zero is set as SO_RCVBUF before listen, so that the accepted socket offers
+    // a small window from the start (a node that reads slowly or not at all).
+    explicit fake_node(int receive_buffer = 0);
     ~fake_node();
     fake_node(const fake_node&) = delete;
     fake_node& operator=(const fake_node&) = delete;

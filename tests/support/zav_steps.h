@@ -11,6 +11,12 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <string>
 
+// The window's titles: connected, disconnected when a receive found the
+// connection gone, and disconnected at once by the user.
+inline const std::string ConnectedTitle = "Dorlink Version 1.0.0.32 - Connected to 127.0.0.1";
+inline const std::string DisconnectedByReceiveTitle = "ZAVDorlink Version 1.0.0.32 - Disconnected";
+inline const std::string DisconnectedAtOnceTitle = "Dorlink Version 1.0.0.32 - Disconnected";
+
 // Connects with Enter in the empty entry and waits for the login and the
 // trace options command; `sent`, when given, gets all the node received up to
 // the command's CR. The node's record is cleared afterwards.
@@ -27,12 +33,20 @@ inline bool connect_by_enter(zav_app& app, fake_node& node, std::string* sent = 
         return false;
     if (sent) *sent = node.received();
     node.clear_received();
-    return app.wait_title("Dorlink Version 1.0.0.32 - Connected to 127.0.0.1");
+    return app.wait_title(ConnectedTitle);
 }
 
-// The items of the Setup list: TCP Hosts, Properties, Enable Bells, Log
-// Monitor, Log Output, Chat Terminal Mode, Auto Reconnect.
-inline constexpr std::size_t SetupListItems = 7;
+// The items of the Setup list, top to bottom, and how many there are.
+enum SetupItem : std::size_t {
+    TcpHosts,
+    Properties,
+    EnableBells,
+    LogMonitorItem,
+    LogOutputItem,
+    ChatTerminalMode,
+    AutoReconnect
+};
+inline constexpr std::size_t SetupListItems = AutoReconnect + 1;
 
 // The text of a pane as item `log_item` of the Setup list ("Log Monitor" or
 // "Log Output", with the file chooser titled `title`) writes it to a file.

@@ -1,12 +1,12 @@
 // The settings file reader and writer and the legacy host list, each test in a
 // private home directory.
 #include "../support/terminal_state.h"
+#include "../support/small_fs.h"
 #include "../support/temp_dir.h"
 #include "../support/test_files.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +14,6 @@
 #include <pwd.h>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -712,15 +711,10 @@ TEST_F(Settings, FailedWriteKeepsTheOldFileWhole) {
     for (int i = 0; i < MAX_HOSTS; i++)
         snprintf(hosts[i].host, sizeof hosts[i].host, "%s", std::string(90, 'h').c_str());
     num_hosts = MAX_HOSTS;
-    struct rlimit old_limit;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    struct rlimit small = old_limit;
-    small.rlim_cur = 100;
-    auto old_handler = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    file_size_limit limit(100);
+    ASSERT_TRUE(limit.ok());
     expect_not_saved(save_config(), "File too large");
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    signal(SIGXFSZ, old_handler);
+    ASSERT_TRUE(limit.restore());
     EXPECT_EQ(read_file(settings), old_text);
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
 }

@@ -8,6 +8,7 @@
 #include "panes.h"
 #include "screen.h"
 #include "session_log.h"
+#include "small_fs.h"
 #include "temp_dir.h"
 #include "test_files.h"
 
@@ -21,7 +22,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -400,9 +400,10 @@ TEST_F(SessionLog, ALogOnAFullFileSystemStopsAtTheFirstFailedWrite) {
     // the /dev/full case above stands for it.
     const std::string mnt = dir + "/small";
     ASSERT_EQ(mkdir(mnt.c_str(), 0700), 0);
-    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    small_tmpfs fs(mnt, "64k");
+    if (!fs.ok()) {
         rmdir(mnt.c_str());
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(fs.error());
     }
     ASSERT_EQ(chdir(mnt.c_str()), 0);
     on_host(0, "node", "23", "Node");
@@ -421,7 +422,7 @@ TEST_F(SessionLog, ALogOnAFullFileSystemStopsAtTheFirstFailedWrite) {
     EXPECT_EQ(kept, std::string(kept.size(), 'b'));
     connected = 0;
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    EXPECT_EQ(umount(mnt.c_str()), 0);
+    EXPECT_TRUE(fs.unmount());
     rmdir(mnt.c_str());
 }
 

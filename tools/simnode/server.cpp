@@ -255,15 +255,14 @@ void refill_stream(client& c, int64_t now) {
     if (c.stream_done || c.pending_pos < c.pending.size()) return;
     c.pending.clear();
     c.pending_pos = 0;
+    if (now < c.next_block) return;
     if (opts->mode == node_mode::flood) {
-        if (now < c.next_block) return;
         c.pending.resize(flood_chunk);
         size_t n = flood_fill(c.flood, c.pending.data(), flood_chunk);
         c.pending.resize(n);
         if (n == 0) c.stream_done = true;
         return;
     }
-    if (now < c.next_block) return;
     c.pending.resize(static_cast<size_t>(opts->block));
     ssize_t n =
         pread(replay_fd, c.pending.data(), c.pending.size(), static_cast<off_t>(c.replay_pos));
