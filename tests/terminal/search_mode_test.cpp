@@ -65,10 +65,6 @@ class SearchMode : public terminal_state_test {
             out(l + "\n");
         }
     }
-    void TearDown() override {
-        reset_all_terminal_state();
-        terminal_state_test::TearDown();
-    }
     // The row of the output pane that shows the text, or -1.
     int out_row(const std::string& text) {
         for (int y = 0; y < 10; y++)
