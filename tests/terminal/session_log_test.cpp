@@ -103,10 +103,9 @@ TEST(LogStem, HostAndPortCutTo119) {
 
 // The newest complete line of the output pane, and its attribute.
 std::string last_out_line(attr_t* attr = nullptr) {
-    if (out_sbuf_count == 0) return "";
-    const sbuf_line& l = out_ring_line(out_sbuf_count - 1);
+    const pane_text l = newest_out_line();
     if (attr) *attr = l.attr;
-    return std::string(l.text, static_cast<size_t>(l.len));
+    return line_text(l);
 }
 
 // Runs each test in a fresh, empty working directory.
