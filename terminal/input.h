@@ -5,6 +5,7 @@
 #include <string_view>
 
 struct sbuf_line;
+enum class pane_id;
 
 inline constexpr int INPUT_BYTES = 512; // a line holds at most 511 characters
 inline constexpr int HIST_LINES = 100;
@@ -30,9 +31,12 @@ void input_reset(); // empties the input line and the history, and ends a secret
 // Whether text from the node asks for a password: it ends with "password:" in
 // any letter case, blanks after it allowed; colour codes do not count.
 [[nodiscard]] bool is_password_prompt(std::string_view text);
-// The newest text of a pane: its held partial line, or when nothing is held
-// its newest line that shows anything (a CR LF line end leaves an empty line
-// behind the prompt).
+// The newest text of a pane: its held partial line, or when that shows
+// nothing but colour codes its newest line that shows anything (a CR LF line
+// end leaves an empty line behind the prompt).
+[[nodiscard]] std::string_view newest_pane_text(pane_id id);
+// The output pane's newest text, for the main loop's older call that passes the
+// pane's parts; the parts are not looked at.
 [[nodiscard]] std::string_view newest_pane_text(std::string_view part, const sbuf_line* ring,
                                                 int32_t head, int32_t count);
 // Makes the line being typed a secret one when the newest text is a password
