@@ -2,12 +2,10 @@
 // against the simulated node: what each window shows, what its keys do, what
 // reaches the node, the settings file and the session log.
 #include "loopback.h"
+#include "simnode_process.h"
 #include "temp_dir.h"
 #include "test_files.h"
 #include "tmux_screen.h"
-#ifdef SIMNODE_BINARY
-#include "simnode_process.h"
-#endif
 
 #include <gtest/gtest.h>
 
@@ -109,13 +107,11 @@ class Dialogs : public testing::Test {
     std::unique_ptr<tmux_screen> screen;
 };
 
-#ifdef SIMNODE_BINARY
 // A node that stays quiet apart from its replies: no monitor frame within the test.
 std::unique_ptr<simnode_process> quiet_node() {
     return std::make_unique<simnode_process>(SIMNODE_BINARY,
                                              std::vector<std::string>{"--interval", "3600000"});
 }
-#endif
 
 TEST_F(Dialogs, MenuShowsItsCommandsAndEscOrAnotherKeyClosesIt) {
     start();
@@ -380,8 +376,6 @@ TEST_F(Dialogs, PortSelectionWithoutPortsShowsTheHintAndTheDefaultList) {
     ASSERT_TRUE(wait_gone(" Monitor Options "));
     EXPECT_EQ(input_line(), ">");
 }
-
-#ifdef SIMNODE_BINARY
 
 TEST_F(Dialogs, PickerWithThreeHostsConnectsToThePickedOne) {
     auto node = quiet_node();
@@ -654,7 +648,5 @@ TEST_F(Dialogs, RenamingTheConnectedHostShowsInTheStatusLine) {
     ASSERT_TRUE(screen->wait_for("| SecondX |"));
     EXPECT_EQ(read_file(settings_path()), text);
 }
-
-#endif
 
 } // namespace

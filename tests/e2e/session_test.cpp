@@ -15,8 +15,6 @@
 #include <unistd.h>
 #include <vector>
 
-#ifdef SIMNODE_BINARY
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -171,17 +169,15 @@ TEST_F(Connected, NodeClosingIsReportedOnALineOfItsOwn) {
 // typed, while the input line, the echo and the log show asterisks and the
 // history leaves it out.
 TEST(ManualLogin, PasswordWasShownStoredAndLoggedInClear) {
-    char dir[] = "/tmp/dorlink-home-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    const std::string home = dir;
+    const temp_dir home_dir("dorlink-home");
+    ASSERT_FALSE(home_dir.path().empty());
+    const std::string& home = home_dir.path();
     simnode_process node(SIMNODE_BINARY,
                          {"--account", "n0call:s3cret", "--interval", "100000", "--prompt-delay",
                           "300"});
     ASSERT_TRUE(node.ok());
-    FILE* f = fopen((home + "/.ZAVDorlink.ini").c_str(), "w");
-    ASSERT_TRUE(f);
-    fputs(("[Host1]\nHost=127.0.0.1\nPort=" + node.port_text() + "\nPath=SimNode\n").c_str(), f);
-    fclose(f);
+    ASSERT_TRUE(write_file(home + "/.ZAVDorlink.ini", "[Host1]\nHost=127.0.0.1\nPort=" +
+                                                          node.port_text() + "\nPath=SimNode\n"));
     {
         tmux_screen s("sh -c \"cd '" + home + "' && exec '" + DORLINK_BINARY + "' -c 0\"", 80, 24,
                       {"HOME=" + home});
@@ -219,7 +215,4 @@ TEST(ManualLogin, PasswordWasShownStoredAndLoggedInClear) {
     EXPECT_NE(log.find("password:\r******\r"), std::string::npos) << log;
     EXPECT_NE(log.find("n0call\r"), std::string::npos) << log;
     EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
-    run_capture("rm -rf '" + home + "'");
 }
-
-#endif
