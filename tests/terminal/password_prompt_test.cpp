@@ -53,9 +53,7 @@ TEST_F(PasswordPrompt, RecognisedAtTheEndOfTheNodesText) {
 }
 
 TEST_F(PasswordPrompt, NewestTextIsTheHeldLineOrTheLastLineThatShowsAnything) {
-    auto out = [](std::string_view s) {
-        append_out(s.data(), static_cast<int32_t>(s.size()), 0);
-    };
+    auto out = [](std::string_view s) { append_out(s.data(), static_cast<int32_t>(s.size()), 0); };
     auto newest = [] { return std::string(newest_pane_text(pane_id::output)); };
     // Nothing at all.
     EXPECT_EQ(newest(), "");
@@ -139,9 +137,7 @@ class AtThePrompt : public terminal_state_test {
     static void type(const std::string& s) {
         for (unsigned char c : s) handle_key(c);
     }
-    static std::string newest_line() {
-        return line_text(newest_out_line());
-    }
+    static std::string newest_line() { return line_text(newest_out_line()); }
     temp_dir dir{"dorlink-password"};
     int fds[2] = {-1, -1};
     char old_cwd[4096] = {};

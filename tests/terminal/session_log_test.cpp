@@ -212,9 +212,10 @@ TEST_F(SessionLog, PlantedLinksAndFilesAreNeverFollowedEmptiedOrChanged) {
         switch (i % 3) {
         case 0: ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0); break;
         case 1: ASSERT_EQ(symlink(through.c_str(), name.c_str()), 0); break;
-        default:
+        default: {
             write_file(name, "an older log");
             chmod(name.c_str(), 0640);
+        }
         }
     }
 
