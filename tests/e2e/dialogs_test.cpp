@@ -87,10 +87,7 @@ class Dialogs : public testing::Test {
         screen->settle();
     }
     std::vector<std::string> rows() { return screen->rows(); }
-    std::string row(int r) {
-        const auto all = rows();
-        return r < static_cast<int>(all.size()) ? all[r] : "";
-    }
+    std::string row(int r) { return screen->row(r); }
     // The input line as shown: the prompt and what was typed.
     std::string input_line() { return row(20); }
     // Waits until the screen no longer shows needle (bounded).

@@ -27,12 +27,6 @@ const std::string WELCOME = "Welcome to SIMNOD";
 const std::string CLOSED = "*** Server closed connection ***";
 const std::string NOT_CONNECTED_STATUS = " Dorlink v0.0.52 | Not connected | Mon:ON | Ctrl+A=Menu";
 
-size_t count_of(const std::string& text, const std::string& needle) {
-    size_t n = 0;
-    for (size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) n++;
-    return n;
-}
-
 class Reconnect : public testing::Test {
   protected:
     void SetUp() override {
