@@ -92,6 +92,13 @@ size_t shown_text(std::string_view text, char* out, size_t size) {
     return n;
 }
 
+// Whether the text shows anything: a byte outside its colour codes.
+bool shows_anything(std::string_view text) {
+    for (size_t i = 0; i < text.size(); i += 2)
+        if (text[i] != ESC) return true;
+    return false;
+}
+
 } // namespace
 
 bool is_password_prompt(std::string_view text) {
@@ -108,17 +115,16 @@ bool is_password_prompt(std::string_view text) {
     return true;
 }
 
-std::string_view newest_pane_text(std::string_view part, const sbuf_line* ring, int32_t head,
-                                  int32_t count) {
-    char shown[LINE_BYTES];
-    if (shown_text(part, shown, sizeof shown) > 0) return part;
-    if (count > pane_lines) count = pane_lines;
-    for (int32_t k = 1; k <= count; k++) {
-        const sbuf_line& l = ring[((head - k) % pane_lines + pane_lines) % pane_lines];
-        const std::string_view text(l.text, static_cast<size_t>(l.len));
-        if (shown_text(text, shown, sizeof shown) > 0) return text;
+std::string_view newest_pane_text(pane_id id) {
+    const pane_text part = pane_partial_line(id);
+    const std::string_view held(part.text, static_cast<size_t>(part.len));
+    if (shows_anything(held)) return held;
+    for (int32_t i = pane_line_count(id) - 1; i >= 0; i--) {
+        const pane_text line = pane_line_at(id, i);
+        const std::string_view text(line.text, static_cast<size_t>(line.len));
+        if (shows_anything(text)) return text;
     }
-    return part;
+    return held;
 }
 
 void input_watch_prompt(std::string_view newest) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-struct sbuf_line;
+enum class pane_id;
 
 inline constexpr int INPUT_BYTES = 512; // a line holds at most 511 characters
 inline constexpr int HIST_LINES = 100;
@@ -30,11 +30,10 @@ void input_reset(); // empties the input line and the history, and ends a secret
 // Whether text from the node asks for a password: it ends with "password:" in
 // any letter case, blanks after it allowed; colour codes do not count.
 [[nodiscard]] bool is_password_prompt(std::string_view text);
-// The newest text of a pane: its held partial line, or when nothing is held
-// its newest line that shows anything (a CR LF line end leaves an empty line
-// behind the prompt).
-[[nodiscard]] std::string_view newest_pane_text(std::string_view part, const sbuf_line* ring,
-                                                int32_t head, int32_t count);
+// The newest text of a pane: its held partial line, or when that shows
+// nothing but colour codes its newest line that shows anything (a CR LF line
+// end leaves an empty line behind the prompt).
+[[nodiscard]] std::string_view newest_pane_text(pane_id id);
 // Makes the line being typed a secret one when the newest text is a password
 // prompt. The mark stays until the line is entered, whatever the node sends.
 void input_watch_prompt(std::string_view newest);

@@ -166,9 +166,7 @@ void watch_password_prompt() {
     static uint32_t seen = UINT32_MAX; // no look yet
     if (seen == out_changes) return;
     seen = out_changes;
-    input_watch_prompt(
-        newest_pane_text(std::string_view(out_part, static_cast<size_t>(out_part_len)), out_sbuf,
-                         out_sbuf_head, out_sbuf_count));
+    input_watch_prompt(newest_pane_text(pane_id::output));
 }
 
 void handle_key(int key) {

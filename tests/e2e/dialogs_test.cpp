@@ -2,13 +2,11 @@
 // against the simulated node: what each window shows, what its keys do, what
 // reaches the node, the settings file and the session log.
 #include "loopback.h"
+#include "simnode_process.h"
 #include "small_fs.h"
 #include "temp_dir.h"
 #include "test_files.h"
 #include "tmux_screen.h"
-#ifdef SIMNODE_BINARY
-#include "simnode_process.h"
-#endif
 
 #include <gtest/gtest.h>
 
@@ -89,10 +87,7 @@ class Dialogs : public testing::Test {
         screen->settle();
     }
     std::vector<std::string> rows() { return screen->rows(); }
-    std::string row(int r) {
-        const auto all = rows();
-        return r < static_cast<int>(all.size()) ? all[r] : "";
-    }
+    std::string row(int r) { return screen->row(r); }
     // The input line as shown: the prompt and what was typed.
     std::string input_line() { return row(20); }
     // Waits until the screen no longer shows needle (bounded).
@@ -109,13 +104,11 @@ class Dialogs : public testing::Test {
     std::unique_ptr<tmux_screen> screen;
 };
 
-#ifdef SIMNODE_BINARY
 // A node that stays quiet apart from its replies: no monitor frame within the test.
 std::unique_ptr<simnode_process> quiet_node() {
     return std::make_unique<simnode_process>(SIMNODE_BINARY,
                                              std::vector<std::string>{"--interval", "3600000"});
 }
-#endif
 
 TEST_F(Dialogs, MenuShowsItsCommandsAndEscOrAnotherKeyClosesIt) {
     start();
@@ -380,8 +373,6 @@ TEST_F(Dialogs, PortSelectionWithoutPortsShowsTheHintAndTheDefaultList) {
     ASSERT_TRUE(wait_gone(" Monitor Options "));
     EXPECT_EQ(input_line(), ">");
 }
-
-#ifdef SIMNODE_BINARY
 
 TEST_F(Dialogs, PickerWithThreeHostsConnectsToThePickedOne) {
     auto node = quiet_node();
@@ -649,7 +640,5 @@ TEST_F(Dialogs, RenamingTheConnectedHostShowsInTheStatusLine) {
     ASSERT_TRUE(screen->wait_for("| SecondX |"));
     EXPECT_EQ(read_file(settings_path()), text);
 }
-
-#endif
 
 } // namespace

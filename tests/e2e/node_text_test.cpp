@@ -2,12 +2,13 @@
 // bytes beyond ASCII, tabs and controls to the real dorlink in a terminal,
 // and the cells on screen are read back, live and redrawn from the ring.
 #include "simnode_process.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "tmux_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -24,33 +25,27 @@ constexpr int WHITE = 7, RED = 1;
 
 const std::string SERVER_CLOSED = "*** Server closed connection ***";
 
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 class NodeText : public testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/dorlink-text-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        ASSERT_FALSE(dir.path().empty());
+        root = dir.path();
     }
     void TearDown() override {
         screen.reset();
         if (node) node->stop();
-        run_capture("rm -rf '" + root + "'");
     }
     // The node sends `bytes` once dorlink has connected, then closes; dorlink
     // runs in the locale `lang`.
     void run(const std::string& bytes, const std::string& lang = "C.UTF-8") {
-        write_file(root + "/replay.bin", bytes);
+        ASSERT_TRUE(write_file(root + "/replay.bin", bytes));
         node = std::make_unique<simnode_process>(
             SIMNODE_BINARY, std::vector<std::string>{"--replay", root + "/replay.bin", "--pace",
                                                      "0", "--close-at-end"});
         ASSERT_TRUE(node->ok());
-        write_file(root + "/.ZAVDorlink.ini",
-                   "[Session 1]\nMTX=1\n\n[Host1]\nHost=127.0.0.1\nPort=" + node->port_text() +
-                       "\nPath=Sim Node\n");
+        ASSERT_TRUE(write_file(root + "/.ZAVDorlink.ini",
+                               "[Session 1]\nMTX=1\n\n[Host1]\nHost=127.0.0.1\nPort=" +
+                                   node->port_text() + "\nPath=Sim Node\n"));
         chmod((root + "/.ZAVDorlink.ini").c_str(), 0600);
         const std::string cmd = "sh -c \"cd '" + root + "' && exec '" DORLINK_BINARY "' -c 0\"";
         screen = std::make_unique<tmux_screen>(
@@ -72,6 +67,7 @@ class NodeText : public testing::Test {
             }
         return -1;
     }
+    temp_dir dir{"dorlink-text"};
     std::string root;
     std::unique_ptr<simnode_process> node;
     std::unique_ptr<tmux_screen> screen;

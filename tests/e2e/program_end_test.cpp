@@ -3,6 +3,7 @@
 // disconnects, closes the log, restores the terminal, says why on standard
 // error and exits with status 1.
 #include "simnode_process.h"
+#include "temp_dir.h"
 #include "test_files.h"
 #include "tmux_screen.h"
 
@@ -19,22 +20,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// A working directory of its own, removed afterwards.
-class work_dir {
-  public:
-    work_dir() {
-        char dir[] = "/tmp/dorlink-end-XXXXXX";
-        if (mkdtemp(dir)) path_ = dir;
-    }
-    ~work_dir() {
-        if (!path_.empty()) run_capture("rm -rf '" + path_ + "'");
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // The child of process pid (the shell that runs dorlink), or 0.
 int child_of(int pid) {
@@ -60,7 +45,7 @@ bool wait_ended(int pid) {
 } // namespace
 
 TEST(ProgramEnd, KeyboardAtEndOfFileSpunForEver) {
-    work_dir work;
+    temp_dir work{"dorlink-end"};
     const std::string err = work.path() + "/err";
     // The shell reports the status and whether the terminal's line editing
     // and echo are back on.
@@ -74,8 +59,6 @@ TEST(ProgramEnd, KeyboardAtEndOfFileSpunForEver) {
     EXPECT_TRUE(s.wait_for("icanon echo")) << s.text();
     EXPECT_EQ(read_file(err), "dorlink: keyboard input ended\n");
 }
-
-#ifdef SIMNODE_BINARY
 
 // Connected with the log on, the signal ends the program; the log holds
 // what came, and the terminal is restored.
@@ -91,7 +74,7 @@ TEST(ProgramEnd, EndSignalsEndTheProgramInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        work_dir work;
+        temp_dir work{"dorlink-end"};
         simnode_process node(SIMNODE_BINARY, {"--account", "n0call:s3cret", "--interval",
                                               "100000"});
         ASSERT_TRUE(node.ok());
@@ -126,7 +109,7 @@ TEST(ProgramEnd, EndSignalsEndTheProgramInOrder) {
 
 // A signal that comes while a dialog waits for a key ends the program too.
 TEST(ProgramEnd, SignalWhileTheMenuIsOpen) {
-    work_dir work;
+    temp_dir work{"dorlink-end"};
     tmux_screen s("sh -c \"cd '" + work.path() + "' && HOME='" + work.path() + "' '" +
                       DORLINK_BINARY + "' 2>err; echo status \\$?; sleep 30\"",
                   80, 24);
@@ -140,12 +123,10 @@ TEST(ProgramEnd, SignalWhileTheMenuIsOpen) {
     EXPECT_EQ(read_file(work.path() + "/err"), "dorlink: terminated (SIGTERM)\n");
 }
 
-#endif
-
 // The terminal goes away (its window is closed): the program ends instead of
 // spinning on a keyboard that gives nothing but end of file.
 TEST(ProgramEnd, TerminalThatGoesAwayEndsTheProgram) {
-    work_dir work;
+    temp_dir work{"dorlink-end"};
     int pid = 0;
     {
         tmux_screen s("sh -c \"cd '" + work.path() + "' && HOME='" + work.path() + "' exec '" +

@@ -3,11 +3,12 @@
 // login. The first delay is cut to 1 s through the tests' own hook
 // DORLINK_TEST_RECONNECT_DELAY, so that the waits go 1, 2, 4 s.
 #include "simnode_process.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "tmux_screen.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -26,23 +27,15 @@ const std::string WELCOME = "Welcome to SIMNOD";
 const std::string CLOSED = "*** Server closed connection ***";
 const std::string NOT_CONNECTED_STATUS = " Dorlink v0.0.52 | Not connected | Mon:ON | Ctrl+A=Menu";
 
-size_t count_of(const std::string& text, const std::string& needle) {
-    size_t n = 0;
-    for (size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) n++;
-    return n;
-}
-
 class Reconnect : public testing::Test {
   protected:
     void SetUp() override {
-        char dir[] = "/tmp/dorlink-reconnect-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        home = dir;
+        ASSERT_FALSE(home_dir.path().empty());
+        home = home_dir.path();
     }
     void TearDown() override {
         screen.reset();
         if (node) node->stop();
-        run_capture("rm -rf '" + home + "'");
     }
     bool start_node(const std::vector<std::string>& args) {
         node = std::make_unique<simnode_process>(SIMNODE_BINARY, args);
@@ -51,10 +44,11 @@ class Reconnect : public testing::Test {
     // dorlink connected to the node at start, with the "[Session 1]" lines
     // given and the host's password.
     void start(const std::string& session_lines, const std::string& password = "secret") {
-        std::ofstream(home + "/.ZAVDorlink.ini")
-            << "[Session 1]\n" + session_lines + "\n[Host1]\nHost=127.0.0.1\nPort=" +
-                   node->port_text() + "\nUserName=N0CALL\nPassword=" + password +
-                   "\nPath=Sim Node\n";
+        ASSERT_TRUE(write_file(home + "/.ZAVDorlink.ini",
+                               "[Session 1]\n" + session_lines +
+                                   "\n[Host1]\nHost=127.0.0.1\nPort=" + node->port_text() +
+                                   "\nUserName=N0CALL\nPassword=" + password +
+                                   "\nPath=Sim Node\n"));
         screen = std::make_unique<tmux_screen>(
             std::string(DORLINK_BINARY) + " -c 0", COLS, ROWS,
             std::vector<std::string>{"HOME=" + home, "DORLINK_TEST_RECONNECT_DELAY=1"});
@@ -88,6 +82,7 @@ class Reconnect : public testing::Test {
         ASSERT_TRUE(screen->wait_for("Dorlink Menu"));
         screen->keys({"d"});
     }
+    temp_dir home_dir{"dorlink-reconnect"};
     std::string home;
     std::unique_ptr<simnode_process> node;
     std::unique_ptr<tmux_screen> screen;

@@ -30,11 +30,6 @@ void write_hosts(const temp_dir& home, int n) {
     write_file(home.file(".ZAVDorlink.ini"), ini);
 }
 
-std::string row(tmux_screen& s, int r) {
-    const std::vector<std::string> rows = s.rows();
-    return r < static_cast<int>(rows.size()) ? rows[r] : std::string();
-}
-
 // A separator row: the line across the screen with the title in its middle.
 std::string separator(int cols, const std::string& title) {
     const int x = (cols - static_cast<int>(title.size())) / 2;
@@ -64,7 +59,7 @@ class Dorlink : public testing::Test {
     }
     // Waits until row r reads exactly `text`.
     bool row_is(int r, const std::string& text) {
-        return screen->wait_until([&] { return row(*screen, r) == text; });
+        return screen->wait_until([&] { return screen->row(r) == text; });
     }
     temp_dir home{"dorlink-home"};
     std::unique_ptr<tmux_screen> screen;
@@ -132,7 +127,7 @@ TEST_F(Dorlink, TypingEnterWhileNotConnectedAndHistory) {
     s.keys({"Enter"});
     s.type("x");
     ASSERT_TRUE(row_is(20, "> x"));
-    EXPECT_EQ(row(s, 13), "");
+    EXPECT_EQ(s.row(13), "");
 
     s.type("yz");
     s.keys({"Enter"});
@@ -154,8 +149,8 @@ TEST_F(Dorlink, KeysOutsideTheTableChangeNothing) {
     s.keys({"Tab", "Left", "Right", "DC", "IC", "F1", "C-b", "Escape"});
     s.type("c");
     ASSERT_TRUE(row_is(20, "> abc"));
-    EXPECT_EQ(row(s, 12), "");
-    EXPECT_EQ(row(s, 0), STATUS);
+    EXPECT_EQ(s.row(12), "");
+    EXPECT_EQ(s.row(0), STATUS);
 }
 
 TEST_F(Dorlink, LongLineWrapsInTheInputArea) {
@@ -163,8 +158,8 @@ TEST_F(Dorlink, LongLineWrapsInTheInputArea) {
     tmux_screen& s = *screen;
     s.type(std::string(200, 'a'));
     ASSERT_TRUE(row_is(22, std::string(42, 'a')));
-    EXPECT_EQ(row(s, 20), "> " + std::string(78, 'a'));
-    EXPECT_EQ(row(s, 21), std::string(80, 'a'));
+    EXPECT_EQ(s.row(20), "> " + std::string(78, 'a'));
+    EXPECT_EQ(s.row(21), std::string(80, 'a'));
     EXPECT_TRUE(s.wait_until([&] { return cursor_at(s, 22, 42); }));
 }
 
@@ -186,21 +181,21 @@ TEST_F(Dorlink, PageKeysScrollTheOutputPaneWithTheLabel) {
     s.keys({"PPage"});
     // At offset 18 only the oldest four lines are left to show.
     ASSERT_TRUE(row_is(10, GREETING));
-    EXPECT_EQ(row(s, 11), NO_HOSTS);
-    EXPECT_EQ(row(s, 13), NOT_CONNECTED);
-    EXPECT_EQ(row(s, 14), "");
+    EXPECT_EQ(s.row(11), NO_HOSTS);
+    EXPECT_EQ(s.row(13), NOT_CONNECTED);
+    EXPECT_EQ(s.row(14), "");
     EXPECT_TRUE(s.wait_until([&] { return cursor_at(s, 20, 2); }));
     s.keys({"NPage"});
     s.keys({"NPage"});
     ASSERT_TRUE(row_is(9, separator(80, " Output ")));
-    EXPECT_EQ(row(s, 17), NOT_CONNECTED);
-    EXPECT_EQ(row(s, 18), "");
+    EXPECT_EQ(s.row(17), NOT_CONNECTED);
+    EXPECT_EQ(s.row(18), "");
     // Back to live, the next line has a row of its own.
     s.type("y");
     s.keys({"Enter"});
-    ASSERT_TRUE(s.wait_until([&] { return row(s, 20) == ">"; }));
+    ASSERT_TRUE(s.wait_until([&] { return s.row(20) == ">"; }));
     EXPECT_TRUE(row_is(17, NOT_CONNECTED));
-    EXPECT_EQ(row(s, 16), NOT_CONNECTED);
+    EXPECT_EQ(s.row(16), NOT_CONNECTED);
 }
 
 TEST_F(Dorlink, HomeAndEndLeaveAnEmptyMonitorPaneAlone) {
@@ -209,8 +204,8 @@ TEST_F(Dorlink, HomeAndEndLeaveAnEmptyMonitorPaneAlone) {
     s.keys({"Home", "End"});
     s.type("q");
     ASSERT_TRUE(row_is(20, "> q"));
-    EXPECT_EQ(row(s, 9), separator(80, " Output "));
-    EXPECT_EQ(row(s, 10), GREETING);
+    EXPECT_EQ(s.row(9), separator(80, " Output "));
+    EXPECT_EQ(s.row(10), GREETING);
 }
 
 // The wait used to hand the resize key over only at the next keystroke, so the
@@ -224,18 +219,18 @@ TEST_F(Dorlink, ResizeRebuildsTheScreenWithoutAKeyPressed) {
     s.resize(100, 30);
     // 30 lines: monitor rows 1 to 11, " Output " row 12, output 13 to 24, input 26 to 29.
     ASSERT_TRUE(row_is(12, separator(100, " Output "))) << s.text();
-    EXPECT_EQ(row(s, 0), STATUS);
-    EXPECT_EQ(row(s, 13), GREETING);
-    EXPECT_EQ(row(s, 25), separator(100, " Input "));
-    EXPECT_EQ(row(s, 26), "> kept");
+    EXPECT_EQ(s.row(0), STATUS);
+    EXPECT_EQ(s.row(13), GREETING);
+    EXPECT_EQ(s.row(25), separator(100, " Input "));
+    EXPECT_EQ(s.row(26), "> kept");
     EXPECT_TRUE(s.wait_until([&] { return cursor_at(s, 26, 6); }));
 
     s.resize(80, 24);
     ASSERT_TRUE(row_is(9, separator(80, " Output "))) << s.text();
-    EXPECT_EQ(row(s, 10), GREETING);
-    EXPECT_EQ(row(s, 19), separator(80, " Input "));
-    EXPECT_EQ(row(s, 20), "> kept");
-    EXPECT_EQ(row(s, 12), "");
+    EXPECT_EQ(s.row(10), GREETING);
+    EXPECT_EQ(s.row(19), separator(80, " Input "));
+    EXPECT_EQ(s.row(20), "> kept");
+    EXPECT_EQ(s.row(12), "");
 
     // The history and the line survive: Enter and Up still work.
     s.keys({"Enter"});
@@ -251,7 +246,7 @@ TEST_F(Dorlink, ScrolledOffsetSurvivesAResize) {
         s.type("x");
         s.keys({"Enter"});
     }
-    ASSERT_TRUE(s.wait_until([&] { return row(s, 17) == NOT_CONNECTED && row(s, 20) == ">"; }));
+    ASSERT_TRUE(s.wait_until([&] { return s.row(17) == NOT_CONNECTED && s.row(20) == ">"; }));
     s.keys({"PPage"});
     ASSERT_TRUE(row_is(9, separator(80, " Output [scrolled - PgDn=live] ")));
     s.resize(90, 26);
@@ -272,8 +267,8 @@ TEST_F(Dorlink, TinyTerminalsDoNotEndTheProgram) {
     }
     // PgUp was pressed on the way, so the output pane is scrolled back.
     ASSERT_TRUE(row_is(9, separator(80, " Output [scrolled - PgDn=live] "))) << s.text();
-    EXPECT_EQ(row(s, 0), STATUS);
-    EXPECT_EQ(row(s, 19), separator(80, " Input "));
+    EXPECT_EQ(s.row(0), STATUS);
+    EXPECT_EQ(s.row(19), separator(80, " Input "));
 }
 
 TEST_F(Dorlink, TerminalWithoutColoursShowsDefaultColours) {
@@ -300,7 +295,7 @@ TEST_F(Dorlink, CtrlAOpensTheMenuAndEscClosesIt) {
     ASSERT_TRUE(s.wait_until([&] { return s.text().find("Dorlink Menu") == std::string::npos; }));
     EXPECT_TRUE(row_is(10, GREETING));
     EXPECT_TRUE(row_is(20, "> ab"));
-    EXPECT_EQ(row(s, 0), STATUS);
+    EXPECT_EQ(s.row(0), STATUS);
 }
 
 TEST(DorlinkCommandLine, EachCaseEndsWithItsStatusAndStreams) {
@@ -359,21 +354,21 @@ TEST_F(Dorlink, ConnectWithoutHostsSaysThereIsNone) {
     start("-c 0");
     EXPECT_TRUE(row_is(12, "No host 0: 0 host(s) configured."));
     EXPECT_EQ(screen->style_at(12, 0).fg, RED);
-    EXPECT_EQ(row(*screen, 0), STATUS);
+    EXPECT_EQ(screen->row(0), STATUS);
 }
 
 TEST_F(Dorlink, NegativeConnectStartsWithoutConnecting) {
     start("-c -1");
-    EXPECT_EQ(row(*screen, 12), "");
-    EXPECT_EQ(row(*screen, 0), STATUS);
+    EXPECT_EQ(screen->row(12), "");
+    EXPECT_EQ(screen->row(0), STATUS);
 }
 
 TEST_F(Dorlink, CountsTheHostsOfTheSettingsFile) {
     write_hosts(home, 3);
     start("", 80, 24, {}, "Loaded 3 host(s). Ctrl+A then C to connect.");
     tmux_screen& s = *screen;
-    EXPECT_EQ(row(s, 10), GREETING);
-    EXPECT_EQ(row(s, 11), "Loaded 3 host(s). Ctrl+A then C to connect.");
+    EXPECT_EQ(s.row(10), GREETING);
+    EXPECT_EQ(s.row(11), "Loaded 3 host(s). Ctrl+A then C to connect.");
     EXPECT_EQ(s.style_at(11, 0).fg, WHITE);
     EXPECT_FALSE(s.style_at(11, 0).bold);
 }
@@ -387,7 +382,7 @@ TEST_F(Dorlink, ConnectToAHostBeyondTheTableSaidNothing) {
     EXPECT_FALSE(s.style_at(12, 0).bold);
     s.type("q");
     ASSERT_TRUE(row_is(20, "> q"));
-    EXPECT_EQ(row(s, 0), STATUS);
+    EXPECT_EQ(s.row(0), STATUS);
 }
 
 TEST_F(Dorlink, F10OpensTheMenuForTerminalsWhoseMultiplexerTakesCtrlA) {

@@ -2,12 +2,13 @@
 // settings file receives 20,000 lines from the simulated node, and PgUp
 // reaches the oldest of them; with the setting absent it stops 500 lines back.
 #include "simnode_process.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "tmux_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -31,16 +32,15 @@ std::string numbered(int n) {
 class Scrollback : public testing::Test {
   protected:
     void SetUp() override {
-        char dir[] = "/tmp/dorlink-scrollback-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        home = dir;
-        std::ofstream replay(home + "/lines.raw", std::ios::binary);
-        for (int n = 1; n <= LINES; n++) replay << numbered(n) << "\r";
+        ASSERT_FALSE(home_dir.path().empty());
+        home = home_dir.path();
+        std::string replay;
+        for (int n = 1; n <= LINES; n++) replay += numbered(n) + "\r";
+        ASSERT_TRUE(write_file(home + "/lines.raw", replay));
     }
     void TearDown() override {
         screen.reset();
         if (node) node->stop();
-        run_capture("rm -rf '" + home + "'");
     }
     void start(const std::string& session_lines) {
         node = std::make_unique<simnode_process>(
@@ -48,9 +48,10 @@ class Scrollback : public testing::Test {
             std::vector<std::string>{"--replay", home + "/lines.raw", "--block", "4096", "--pace",
                                      "0"});
         ASSERT_TRUE(node->ok());
-        std::ofstream(home + "/.ZAVDorlink.ini")
-            << "[Session 1]\n" + session_lines + "\n[Host1]\nHost=127.0.0.1\nPort=" +
-                   node->port_text() + "\nUserName=N0CALL\nPassword=pw\nPath=Sim Node\n";
+        ASSERT_TRUE(write_file(home + "/.ZAVDorlink.ini",
+                               "[Session 1]\n" + session_lines +
+                                   "\n[Host1]\nHost=127.0.0.1\nPort=" + node->port_text() +
+                                   "\nUserName=N0CALL\nPassword=pw\nPath=Sim Node\n"));
         screen = std::make_unique<tmux_screen>(std::string(DORLINK_BINARY) + " -c 0", COLS, ROWS,
                                                std::vector<std::string>{"HOME=" + home});
         ASSERT_TRUE(screen->wait_until(
@@ -71,6 +72,7 @@ class Scrollback : public testing::Test {
         }
         return top;
     }
+    temp_dir home_dir{"dorlink-scrollback"};
     std::string home;
     std::unique_ptr<simnode_process> node;
     std::unique_ptr<tmux_screen> screen;

@@ -21,24 +21,12 @@ constexpr int WHITE = 7, YELLOW = 3, CYAN = 6;
 
 const std::string PROMPT = "SIMNOD:Q0SIM-2}";
 
-std::string row(tmux_screen& s, int r) {
-    const std::vector<std::string> rows = s.rows();
-    return r < static_cast<int>(rows.size()) ? rows[r] : std::string();
-}
-
 // Columns 0 to 39 of a row drawn in reverse video, as '^' and ' '.
 std::string reversed(tmux_screen& s, int r) {
     std::string m;
     for (int x = 0; x < 40; x++) m += s.style_at(r, x).reverse ? '^' : ' ';
     while (!m.empty() && m.back() == ' ') m.pop_back();
     return m;
-}
-
-size_t count_of(const std::string& text, const std::string& needle) {
-    size_t n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-        n++;
-    return n;
 }
 
 // dorlink with one host, the simulated node, in a working directory of its
@@ -102,53 +90,53 @@ TEST_F(NodeSession, SearchFindsStepsWithNAndShiftNAndMisses) {
     }
     // Each line: its echo, the node's answer and the node's prompt; the row
     // below stays for the line that comes next.
-    ASSERT_TRUE(s.wait_until([&] { return row(s, 17) == PROMPT && row(s, 16) == "Echo: f3"; }))
+    ASSERT_TRUE(s.wait_until([&] { return s.row(17) == PROMPT && s.row(16) == "Echo: f3"; }))
         << s.text();
 
     s.keys({"C-a", "s"});
-    ASSERT_TRUE(s.wait_until([&] { return row(s, 20) == "Search:"; })) << s.text();
+    ASSERT_TRUE(s.wait_until([&] { return s.row(20) == "Search:"; })) << s.text();
     s.type("Alpha");
     s.keys({"Enter"});
     // The newest match is the last line shown, its letters in reverse video.
-    ASSERT_TRUE(s.wait_until([&] { return row(s, 18) == "Echo: ALPHA two"; })) << s.text();
+    ASSERT_TRUE(s.wait_until([&] { return s.row(18) == "Echo: ALPHA two"; })) << s.text();
     EXPECT_EQ(reversed(s, 18), "      ^^^^^");
-    EXPECT_NE(row(s, 9).find("scrolled"), std::string::npos);
-    EXPECT_EQ(row(s, 20), "Search: Alpha");
-    EXPECT_EQ(row(s, 23), "n=older  N=newer  Esc=leave");
+    EXPECT_NE(s.row(9).find("scrolled"), std::string::npos);
+    EXPECT_EQ(s.row(20), "Search: Alpha");
+    EXPECT_EQ(s.row(23), "n=older  N=newer  Esc=leave");
 
     s.keys({"n"});
-    ASSERT_TRUE(s.wait_until([&] { return row(s, 18) == "> ALPHA two"; })) << s.text();
+    ASSERT_TRUE(s.wait_until([&] { return s.row(18) == "> ALPHA two"; })) << s.text();
     EXPECT_EQ(reversed(s, 18), "  ^^^^^");
     s.keys({"n"});
-    ASSERT_TRUE(s.wait_until([&] { return row(s, 18) == "Echo: alpha one"; })) << s.text();
+    ASSERT_TRUE(s.wait_until([&] { return s.row(18) == "Echo: alpha one"; })) << s.text();
     EXPECT_EQ(reversed(s, 18), "      ^^^^^");
     s.keys({"n"});
-    ASSERT_TRUE(s.wait_until([&] { return row(s, 18) == "> alpha one"; })) << s.text();
+    ASSERT_TRUE(s.wait_until([&] { return s.row(18) == "> alpha one"; })) << s.text();
     // Past the oldest match the view stays.
     s.keys({"n"});
     ASSERT_TRUE(s.wait_for("No older match.")) << s.text();
-    EXPECT_EQ(row(s, 18), "> alpha one");
+    EXPECT_EQ(s.row(18), "> alpha one");
     s.keys({"N"});
-    ASSERT_TRUE(s.wait_until([&] { return row(s, 18) == "Echo: alpha one"; })) << s.text();
-    EXPECT_EQ(row(s, 23), "n=older  N=newer  Esc=leave");
+    ASSERT_TRUE(s.wait_until([&] { return s.row(18) == "Echo: alpha one"; })) << s.text();
+    EXPECT_EQ(s.row(23), "n=older  N=newer  Esc=leave");
 
     // Esc leaves the search with the view where it is; PgDn goes back to live.
     s.keys({"Escape"});
-    ASSERT_TRUE(s.wait_until([&] { return row(s, 20) == ">"; })) << s.text();
-    EXPECT_EQ(row(s, 18), "Echo: alpha one");
+    ASSERT_TRUE(s.wait_until([&] { return s.row(20) == ">"; })) << s.text();
+    EXPECT_EQ(s.row(18), "Echo: alpha one");
     EXPECT_EQ(reversed(s, 18), "");
     s.keys({"NPage", "NPage"});
-    ASSERT_TRUE(s.wait_until([&] { return row(s, 9).find("scrolled") == std::string::npos; }));
+    ASSERT_TRUE(s.wait_until([&] { return s.row(9).find("scrolled") == std::string::npos; }));
 
     s.keys({"C-a", "s"});
-    ASSERT_TRUE(s.wait_until([&] { return row(s, 20) == "Search:"; }));
+    ASSERT_TRUE(s.wait_until([&] { return s.row(20) == "Search:"; }));
     s.type("zebra");
     s.keys({"Enter"});
     ASSERT_TRUE(s.wait_for("Not found: zebra")) << s.text();
     const std::vector<std::string> r = s.rows();
     const auto at = std::find(r.begin(), r.end(), "Not found: zebra") - r.begin();
     EXPECT_EQ(s.style_at(static_cast<int>(at), 0).fg, YELLOW);
-    EXPECT_EQ(row(s, 20), ">");
+    EXPECT_EQ(s.row(20), ">");
 }
 
 // On 80x40: the monitor pane is rows 1 to 16, the output pane rows 18 to 34.
@@ -248,15 +236,15 @@ TEST_F(NodeSession, ALogRecordedLiveIsViewedAsItWasShown) {
 
     // Searchable like a live session.
     v.keys({"C-a", "s"});
-    ASSERT_TRUE(v.wait_until([&] { return row(v, 36) == "Search:"; })) << v.text();
+    ASSERT_TRUE(v.wait_until([&] { return v.row(36) == "Search:"; })) << v.text();
     v.type("echoed back");
     v.keys({"Enter"});
-    ASSERT_TRUE(v.wait_until([&] { return row(v, 39) == "n=older  N=newer  Esc=leave"; }));
+    ASSERT_TRUE(v.wait_until([&] { return v.row(39) == "n=older  N=newer  Esc=leave"; }));
     const int hit = last_row(v.rows(), "Anything else is echoed back.");
     ASSERT_GE(hit, 18) << v.text();
     EXPECT_EQ(reversed(v, hit), std::string(17, ' ') + std::string(11, '^'));
     v.keys({"Escape", "NPage", "NPage"});
-    ASSERT_TRUE(v.wait_until([&] { return row(v, 17).find("scrolled") == std::string::npos; }));
+    ASSERT_TRUE(v.wait_until([&] { return v.row(17).find("scrolled") == std::string::npos; }));
 
     // No connection, nothing written.
     for (const std::string key : {"c", "l", "o"}) {

@@ -15,8 +15,6 @@
 #include <unistd.h>
 #include <vector>
 
-#ifdef SIMNODE_BINARY
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -28,11 +26,6 @@ const std::string PROMPT = "SIMNOD:Q0SIM-2}";
 // What dorlink sends on connecting with the settings at their start values.
 const std::string LOGIN =
     std::string("q8sim\rsecret\rZAVDorlink\r") + "\\\\\\\\ffff 1 1 0 1 1 0 1\r";
-
-std::string row(tmux_screen& s, int r) {
-    const std::vector<std::string> rows = s.rows();
-    return r < static_cast<int>(rows.size()) ? rows[r] : std::string();
-}
 
 std::vector<std::string> monitor_rows(tmux_screen& s) {
     const std::vector<std::string> r = s.rows();
@@ -62,7 +55,7 @@ class Connected : public testing::Test {
         if (node) node->stop();
     }
     bool row_is(int r, const std::string& text) {
-        return screen->wait_until([&] { return row(*screen, r) == text; });
+        return screen->wait_until([&] { return screen->row(r) == text; });
     }
     temp_dir home_dir{"dorlink-home"};
     std::string home;
@@ -85,7 +78,7 @@ TEST_F(Connected, TypedLineIsSentWithOneCarriageReturnAndEchoed) {
     ASSERT_NE(echo, -1) << s.text();
     EXPECT_EQ(s.style_at(echo, 0).fg, CYAN);
     EXPECT_TRUE(s.style_at(echo, 0).bold);
-    EXPECT_EQ(row(s, 20), ">");
+    EXPECT_EQ(s.row(20), ">");
 
     // An empty line sends nothing: the next line follows the first at once.
     s.keys({"Enter"});
@@ -102,7 +95,7 @@ TEST_F(Connected, ClockTicksWhileTheCursorStaysInTheInputLine) {
     const std::regex status(
         R"( Dorlink v0\.0\.52 \| SimNode \| (\d\d):(\d\d) \| Mon:ON \| Ctrl\+A=Menu)");
     std::smatch m;
-    std::string first = row(s, 0);
+    std::string first = s.row(0);
     ASSERT_TRUE(std::regex_match(first, m, status)) << first;
     // Watch the cursor until the clock has moved on by two seconds.
     int moved_away = 0;
@@ -113,12 +106,12 @@ TEST_F(Connected, ClockTicksWhileTheCursorStaysInTheInputLine) {
             s.cursor(y, x);
             samples++;
             if (y != 20 || x != 4) moved_away++;
-            const std::string now = row(s, 0);
+            const std::string now = s.row(0);
             return std::regex_match(now, m, status) && now > first &&
                    std::stoi(m[1]) * 60 + std::stoi(m[2]) >= 2;
         },
         15s);
-    EXPECT_TRUE(ticked) << row(s, 0);
+    EXPECT_TRUE(ticked) << s.row(0);
     EXPECT_GT(samples, 5);
     EXPECT_EQ(moved_away, 0);
 }
@@ -138,7 +131,7 @@ TEST_F(Connected, HomeAndEndScrollTheMonitorPane) {
     s.settle(400ms, 3s);
     const std::vector<std::string> back = monitor_rows(s);
     EXPECT_FALSE(s.wait_until([&] { return monitor_rows(s) != back; }, 1500ms));
-    EXPECT_EQ(row(s, 9).find("scrolled"), std::string::npos); // no indicator for the monitor
+    EXPECT_EQ(s.row(9).find("scrolled"), std::string::npos); // no indicator for the monitor
 
     s.keys({"End"});
     EXPECT_TRUE(s.wait_until([&] { return monitor_rows(s) != back; }));
@@ -171,17 +164,15 @@ TEST_F(Connected, NodeClosingIsReportedOnALineOfItsOwn) {
 // typed, while the input line, the echo and the log show asterisks and the
 // history leaves it out.
 TEST(ManualLogin, PasswordWasShownStoredAndLoggedInClear) {
-    char dir[] = "/tmp/dorlink-home-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    const std::string home = dir;
+    const temp_dir home_dir("dorlink-home");
+    ASSERT_FALSE(home_dir.path().empty());
+    const std::string& home = home_dir.path();
     simnode_process node(SIMNODE_BINARY,
                          {"--account", "n0call:s3cret", "--interval", "100000", "--prompt-delay",
                           "300"});
     ASSERT_TRUE(node.ok());
-    FILE* f = fopen((home + "/.ZAVDorlink.ini").c_str(), "w");
-    ASSERT_TRUE(f);
-    fputs(("[Host1]\nHost=127.0.0.1\nPort=" + node.port_text() + "\nPath=SimNode\n").c_str(), f);
-    fclose(f);
+    ASSERT_TRUE(write_file(home + "/.ZAVDorlink.ini", "[Host1]\nHost=127.0.0.1\nPort=" +
+                                                          node.port_text() + "\nPath=SimNode\n"));
     {
         tmux_screen s("sh -c \"cd '" + home + "' && exec '" + DORLINK_BINARY + "' -c 0\"", 80, 24,
                       {"HOME=" + home});
@@ -192,11 +183,11 @@ TEST(ManualLogin, PasswordWasShownStoredAndLoggedInClear) {
         ASSERT_TRUE(s.wait_for("[Logging ON]")) << s.text();
         ASSERT_TRUE(s.wait_for("user:")) << s.text();
         s.type("n0call");
-        ASSERT_TRUE(s.wait_until([&] { return row(s, 20) == "> n0call"; }));
+        ASSERT_TRUE(s.wait_until([&] { return s.row(20) == "> n0call"; }));
         s.keys({"Enter"});
         ASSERT_TRUE(s.wait_for("password:")) << s.text();
         s.type("s3cret");
-        ASSERT_TRUE(s.wait_until([&] { return row(s, 20) == "> ******"; })) << s.text();
+        ASSERT_TRUE(s.wait_until([&] { return s.row(20) == "> ******"; })) << s.text();
         s.keys({"Enter"});
         ASSERT_TRUE(s.wait_for(PROMPT)) << s.text();
         const std::string screen = s.text();
@@ -204,10 +195,10 @@ TEST(ManualLogin, PasswordWasShownStoredAndLoggedInClear) {
         EXPECT_EQ(screen.find("s3cret"), std::string::npos) << screen;
         // The history holds the user name and nothing after it.
         s.keys({"Up"});
-        ASSERT_TRUE(s.wait_until([&] { return row(s, 20) == "> n0call"; })) << s.text();
+        ASSERT_TRUE(s.wait_until([&] { return s.row(20) == "> n0call"; })) << s.text();
         s.keys({"Up"});
         s.settle();
-        EXPECT_EQ(row(s, 20), "> n0call");
+        EXPECT_EQ(s.row(20), "> n0call");
         s.keys({"C-a"});
         ASSERT_TRUE(s.wait_for("Q - Quit"));
         s.keys({"q"});
@@ -219,7 +210,4 @@ TEST(ManualLogin, PasswordWasShownStoredAndLoggedInClear) {
     EXPECT_NE(log.find("password:\r******\r"), std::string::npos) << log;
     EXPECT_NE(log.find("n0call\r"), std::string::npos) << log;
     EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
-    run_capture("rm -rf '" + home + "'");
 }
-
-#endif

@@ -118,6 +118,9 @@ inline short cell_pair(WINDOW* win, int y, int x) {
 inline bool cell_bold(WINDOW* win, int y, int x) {
     return (cell_at(win, y, x).attrs & A_BOLD) != 0;
 }
+inline bool cell_reversed(WINDOW* win, int y, int x) {
+    return (cell_at(win, y, x).attrs & A_REVERSE) != 0;
+}
 
 // Where the last refresh put the terminal cursor; false when that refresh left
 // it wherever the output happened to end (a window with leaveok set).

@@ -174,6 +174,12 @@ std::vector<std::string> tmux_screen::rows() {
     return rows_;
 }
 
+std::string tmux_screen::row(int r) {
+    capture();
+    return r >= 0 && r < static_cast<int>(rows_.size()) ? rows_[static_cast<size_t>(r)]
+                                                        : std::string();
+}
+
 std::string tmux_screen::text() {
     capture();
     std::string out;

@@ -35,6 +35,8 @@ class tmux_screen {
     // The screen as text, one string per row, trailing blanks removed.
     std::vector<std::string> rows();
     std::string text(); // rows joined by newlines
+    // Row r of the screen, empty when the screen has no such row.
+    std::string row(int r);
     // The style of every cell of the last capture (call rows() or text() first).
     cell_style style_at(int row, int col) const;
     // Cursor position of the pane.
@@ -69,3 +71,11 @@ class tmux_screen {
 
 // Runs a shell command and returns its standard output.
 std::string run_capture(const std::string& command);
+
+// How often needle occurs in text, overlapping occurrences counted.
+inline size_t count_of(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        n++;
+    return n;
+}

@@ -105,17 +105,10 @@ struct pane_line {
 std::vector<pane_line> out_lines() {
     std::vector<pane_line> v;
     for (int i = 0; i < out_sbuf_count; i++) {
-        const sbuf_line& l = out_ring_line(i);
+        const pane_text l = out_ring_line(i);
         v.push_back({line_text(l), l.attr});
     }
     return v;
-}
-
-// The newest complete line of the output pane (none: empty text).
-pane_line last_out_line() {
-    if (out_sbuf_count == 0) return {"", 0};
-    const sbuf_line& l = out_ring_line(out_sbuf_count - 1);
-    return {line_text(l), l.attr};
 }
 
 void expect_lines(const std::vector<pane_line>& expect) {
@@ -657,8 +650,8 @@ TEST_F(TcpSend, ANodeThatStopsReadingNeverBlocksAndWholeLinesAreRefusedWithANoti
         const std::string line = numbered_line(i);
         const int before = send_queue_length();
         type_line(line);
-        const pane_line last = last_out_line();
-        const std::string& shown = last.text;
+        const pane_text last = newest_out_line();
+        const std::string shown = line_text(last);
         const attr_t attr = last.attr;
         if (shown == "> " + line) {
             expect += line + "\r";
@@ -683,7 +676,7 @@ TEST_F(TcpSend, ANodeThatStopsReadingNeverBlocksAndWholeLinesAreRefusedWithANoti
     const int before = send_queue_length();
     EXPECT_EQ(before, SEND_QUEUE_BYTES);
     send_trace_options();
-    EXPECT_EQ(last_out_line().text, "Send queue full: line not sent.");
+    EXPECT_EQ(line_text(newest_out_line()), "Send queue full: line not sent.");
     EXPECT_EQ(send_queue_length(), before);
     alarm(0);
 

@@ -31,14 +31,6 @@ std::string cells(WINDOW* win, int row, int col, int len) {
     return s;
 }
 
-bool reversed(WINDOW* win, int row, int col) {
-    int y, x;
-    getyx(win, y, x);
-    const bool on = (mvwinch(win, row, col) & A_REVERSE) != 0;
-    wmove(win, y, x);
-    return on;
-}
-
 class DialogDrawing : public terminal_state_test {
   protected:
     void SetUp() override {
@@ -196,10 +188,10 @@ TEST_F(DialogDrawing, HostEditorLayout) {
         EXPECT_EQ(cells(win, c.row, c.col, static_cast<int>(strlen(c.text))), c.text);
     }
     // The current field is reversed over its 52 columns, the others not.
-    EXPECT_TRUE(reversed(win, 4, 9));
-    EXPECT_TRUE(reversed(win, 4, 60));
-    EXPECT_FALSE(reversed(win, 4, 61));
-    EXPECT_FALSE(reversed(win, 6, 9));
+    EXPECT_TRUE(cell_reversed(win, 4, 9));
+    EXPECT_TRUE(cell_reversed(win, 4, 60));
+    EXPECT_FALSE(cell_reversed(win, 4, 61));
+    EXPECT_FALSE(cell_reversed(win, 6, 9));
     int y, x;
     getyx(win, y, x);
     EXPECT_EQ(y, 4);
@@ -216,7 +208,7 @@ TEST_F(DialogDrawing, PasswordIsMaskedAndTheCursorStandsBehindIt) {
     draw_host_editor(win, st);
     EXPECT_EQ(row_text(win, 10).find("hello"), std::string::npos);
     EXPECT_EQ(cells(win, 10, 9, 6), "***** ");
-    EXPECT_TRUE(reversed(win, 10, 9));
+    EXPECT_TRUE(cell_reversed(win, 10, 9));
     int y, x;
     getyx(win, y, x);
     EXPECT_EQ(y, 10);
@@ -265,7 +257,7 @@ TEST_F(DialogDrawing, FieldsShowCharactersBeyondAsciiByTheirColumns) {
     EXPECT_EQ(cells(win, 12, 9, 6), "Grüße ");
     EXPECT_EQ(cell_char(win, 12, 15), L'\u65e5');
     EXPECT_EQ(cell_char(win, 12, 17), L'!');
-    EXPECT_TRUE(reversed(win, 12, 60));
+    EXPECT_TRUE(cell_reversed(win, 12, 60));
     EXPECT_EQ(cells(win, 12, 61, 3), "  │");
     int y, x;
     getyx(win, y, x);
@@ -319,12 +311,12 @@ TEST_F(DialogDrawing, MonitorOptionsLines) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(cells(win, c.row, c.col, static_cast<int>(strlen(c.text))), c.text);
     }
-    EXPECT_TRUE(reversed(win, 5, 3));
-    EXPECT_FALSE(reversed(win, 4, 3));
+    EXPECT_TRUE(cell_reversed(win, 5, 3));
+    EXPECT_FALSE(cell_reversed(win, 4, 3));
     mon_tx = 0;
     draw_monitor_options(win, 0);
     EXPECT_EQ(cells(win, 2, 3, 14), "[ ] Monitor TX");
-    EXPECT_TRUE(reversed(win, 2, 3));
+    EXPECT_TRUE(cell_reversed(win, 2, 3));
 }
 
 TEST_F(DialogDrawing, PortSelectionDefaultListBelowTheHint) {
@@ -343,9 +335,9 @@ TEST_F(DialogDrawing, PortSelectionDefaultListBelowTheHint) {
     EXPECT_EQ(cells(win, 10, 3, 15), "[ ]  8  Port 8 ");
     EXPECT_EQ(cells(win, 11, 3, 26), "Up/Down=move  Space=toggle");
     EXPECT_EQ(cells(win, 12, 3, 29), "Tab=Monitor Opts  Esc/Q=close");
-    EXPECT_TRUE(reversed(win, 3, 3));
-    EXPECT_TRUE(reversed(win, 3, 42));
-    EXPECT_FALSE(reversed(win, 4, 3));
+    EXPECT_TRUE(cell_reversed(win, 3, 3));
+    EXPECT_TRUE(cell_reversed(win, 3, 42));
+    EXPECT_FALSE(cell_reversed(win, 4, 3));
 }
 
 TEST_F(DialogDrawing, PortSelectionOfSeenPorts) {
@@ -359,7 +351,7 @@ TEST_F(DialogDrawing, PortSelectionOfSeenPorts) {
     EXPECT_EQ(cells(win, 2, 3, 9), "[X]  1  P");
     EXPECT_EQ(cells(win, 3, 3, 9), "[X]  3  P");
     EXPECT_EQ(cells(win, 4, 3, 10), "[X]  9  HF");
-    EXPECT_TRUE(reversed(win, 4, 3));
+    EXPECT_TRUE(cell_reversed(win, 4, 3));
     EXPECT_EQ(cells(win, 7, 3, 26), "Up/Down=move  Space=toggle");
     EXPECT_EQ(cells(win, 8, 3, 29), "Tab=Monitor Opts  Esc/Q=close");
 }
@@ -416,10 +408,10 @@ TEST_F(DialogDrawing, ANodesPortNamesShowTheirCharactersAndNothingThatCouldHarm)
                   std::string(static_cast<size_t>(40 - e.columns), ' '));
     }
     // The selected entry is reversed up to the end of its padded name.
-    EXPECT_TRUE(reversed(win, 3, 11));
-    EXPECT_TRUE(reversed(win, 3, 42));
-    EXPECT_FALSE(reversed(win, 3, 43));
-    EXPECT_FALSE(reversed(win, 2, 11));
+    EXPECT_TRUE(cell_reversed(win, 3, 11));
+    EXPECT_TRUE(cell_reversed(win, 3, 42));
+    EXPECT_FALSE(cell_reversed(win, 3, 43));
+    EXPECT_FALSE(cell_reversed(win, 2, 11));
 }
 
 TEST_F(DialogDrawing, WideCharactersInAPortNameStayInsideTheFrame) {
@@ -452,7 +444,7 @@ TEST_F(DialogDrawing, ThirtyTwoPortsScrollOnAScreenTooLow) {
     draw_port_selection(win, list, 31);
     EXPECT_EQ(cells(win, 2, 3, 10), "[X] 14  Po");
     EXPECT_EQ(cells(win, 20, 3, 10), "[ ] 32  Po");
-    EXPECT_TRUE(reversed(win, 20, 3));
+    EXPECT_TRUE(cell_reversed(win, 20, 3));
 }
 
 } // namespace

@@ -26,19 +26,6 @@ std::string line() {
     return std::string(input_buf, static_cast<size_t>(input_len));
 }
 
-// Every test starts from an empty input line, history and output pane, also
-// when the tests share one process.
-class FreshInput : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override {
-        input_reset();
-        panes_reset();
-    }
-};
-const bool fresh_input_installed = [] {
-    testing::UnitTest::GetInstance()->listeners().Append(new FreshInput);
-    return true;
-}();
-
 std::string out_line(int i) {
     return line_text(out_ring_line(i));
 }

@@ -1,5 +1,6 @@
 // Reading a session log into the panes: the same lines, colours, frames and
 // port names as the live session, whatever the block boundaries were.
+#include "../support/temp_dir.h"
 #include "../support/terminal_state.h"
 #include "../support/test_files.h"
 #include "colours.h"
@@ -10,9 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,13 +49,7 @@ class LogView : public terminal_state_test {
   protected:
     void SetUp() override {
         terminal_state_test::SetUp();
-        char tmpl[] = "/tmp/dorlink-view-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        terminal_state_test::TearDown();
-        (void)system(("rm -rf '" + dir + "'").c_str());
+        ASSERT_FALSE(dir.path().empty());
     }
     // What the panes hold after the blocks came live, and after the log of
     // those blocks (their bytes one after another) was viewed.
@@ -68,7 +61,7 @@ class LogView : public terminal_state_test {
         }
         const seen live = what_the_panes_hold();
         reset_all_terminal_state();
-        const std::string path = dir + "/node_23_20240303_140509.log";
+        const std::string path = dir.file("node_23_20240303_140509.log");
         write_file(path, log);
         char why[256] = "";
         ASSERT_TRUE(view_log(path.c_str(), why, sizeof why)) << why;
@@ -81,7 +74,7 @@ class LogView : public terminal_state_test {
         EXPECT_EQ(viewed.loaded, live.loaded);
         EXPECT_STREQ(view_file, path.c_str());
     }
-    std::string dir;
+    temp_dir dir{"dorlink-view"};
 };
 
 } // namespace
@@ -131,7 +124,7 @@ TEST_F(LogView, ReadsAFileLongerThanOneBlockWithFramesAndPortListsAcrossItsBlock
 }
 
 TEST_F(LogView, NothingIsWrittenAndNoLogIsOpened) {
-    const std::string path = dir + "/a.log";
+    const std::string path = dir.file("a.log");
     write_file(path, "text\r");
     char why[256] = "";
     ASSERT_TRUE(view_log(path.c_str(), why, sizeof why));
@@ -146,9 +139,9 @@ TEST_F(LogView, AFileThatCannotBeReadSaysWhyInOneLine) {
         std::string path;
         std::string why;
     } cases[] = {
-        {"missing", dir + "/missing.log",
-         "cannot open " + dir + "/missing.log: No such file or directory"},
-        {"a directory", dir, "cannot read " + dir + ": Is a directory"},
+        {"missing", dir.file("missing.log"),
+         "cannot open " + dir.file("missing.log") + ": No such file or directory"},
+        {"a directory", dir.path(), "cannot read " + dir.path() + ": Is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,7 +2,8 @@
 // controls that must not reach the terminal, stored and drawn, on a curses
 // screen of 24x80.
 #include "../support/curses_pty.h"
-#include "client.h"
+#include "../support/terminal_state.h"
+#include "pane_rings.h"
 #include "panes.h"
 #include "screen.h"
 
@@ -17,10 +18,6 @@ namespace {
 
 void out(std::string_view s, attr_t a = pair_attr(PAIR_WHITE)) {
     append_out(s.data(), static_cast<int32_t>(s.size()), a);
-}
-
-const sbuf_line& newest_line() {
-    return out_sbuf[(out_sbuf_head - 1 + PANE_LINES) % PANE_LINES];
 }
 
 // The characters of a row, one per cell (a wide character's second cell
@@ -38,21 +35,18 @@ std::string row_cells(WINDOW* win, int y) {
     return s;
 }
 
-class PaneText : public testing::Test {
+class PaneText : public terminal_state_test {
   protected:
     void SetUp() override {
+        terminal_state_test::SetUp();
         ASSERT_TRUE(pty.ok());
-        panes_reset();
-        client_reset_state();
         start_color();
         for (short p = 1; p <= 9; p++) init_pair(p, COLOR_WHITE, COLOR_BLACK);
         out_win = newwin(10, 80, 1, 0);
         scrollok(out_win, TRUE);
     }
     void TearDown() override {
-        delwin(out_win);
-        out_win = nullptr;
-        panes_reset();
+        terminal_state_test::TearDown();
         setlocale(LC_ALL, "C.UTF-8");
     }
     curses_pty pty{24, 80};
@@ -119,10 +113,9 @@ TEST_F(PaneText, ReceivedBytesAndTheCellsOnScreen) {
         werase(out_win);
         wmove(out_win, 0, 0);
         for (const std::string& call : c.calls) out(call);
-        if (newest_line().len == 0 || out_sbuf_count == 0) out("\n");
+        if (out_sbuf_count == 0) out("\n");
         ASSERT_EQ(out_sbuf_count, 1);
-        EXPECT_EQ(std::string(newest_line().text, static_cast<size_t>(newest_line().len)),
-                  c.stored);
+        EXPECT_EQ(line_text(newest_out_line()), c.stored);
         EXPECT_EQ(row_cells(out_win, 0), c.shown);
         scrl_redraw_out();
         EXPECT_EQ(row_cells(out_win, 0), c.shown) << "redrawn";
@@ -159,8 +152,8 @@ TEST_F(PaneText, StoredLineIsNeverCutInsideACharacter) {
         panes_reset();
         out(std::string(static_cast<size_t>(c.before), 'x') + c.next + "y\n");
         ASSERT_EQ(out_sbuf_count, 1);
-        EXPECT_EQ(newest_line().len, c.stored_len);
-        const std::string stored(newest_line().text, static_cast<size_t>(newest_line().len));
+        EXPECT_EQ(newest_out_line().len, c.stored_len);
+        const std::string stored = line_text(newest_out_line());
         EXPECT_EQ(stored.find('y'), std::string::npos);
     }
     // Live, the whole line is shown: 510 x, the character and y wrap over 7 rows.
@@ -212,13 +205,12 @@ TEST_F(PaneText, CharactersTheLocaleCannotShowAppearAsQuestionMarks) {
     EXPECT_EQ(cell_char(out_win, 0, 6), L'?');
     EXPECT_EQ(cell_char(out_win, 0, 7), L'!');
     // The stored line still holds the characters.
-    EXPECT_EQ(newest_line().len, 12);
+    EXPECT_EQ(newest_out_line().len, 12);
 }
 
 TEST_F(PaneText, MonitorPaneTakesTheSameText) {
     mon_visible = 1;
     append_mon("\xfc\t\xc2\x9b", 5, pair_attr(PAIR_GREEN));
     append_mon("\n", 1, pair_attr(PAIR_GREEN));
-    const sbuf_line& l = mon_sbuf[(mon_sbuf_head - 1 + PANE_LINES) % PANE_LINES];
-    EXPECT_EQ(std::string(l.text, static_cast<size_t>(l.len)), "\xc3\xbc\t?");
+    EXPECT_EQ(line_text(newest_line(pane_id::monitor)), "\xc3\xbc\t?");
 }

@@ -101,7 +101,7 @@ TEST_F(PaneStorage, ColourCodeIsStoredOnlyWhileBothBytesFit) {
         EXPECT_EQ(out_part_cur, pair_attr(PAIR_RED));
         EXPECT_EQ(out_part_len, c.stored ? c.before + 2 : c.before);
         out("\n");
-        const sbuf_line& l = out_ring_line(0);
+        const pane_text l = out_ring_line(0);
         EXPECT_LE(l.len, 511);
         if (c.stored) {
             EXPECT_EQ(l.text[c.before], '\x1b');

@@ -1,27 +1,31 @@
 // A line typed at the node's password prompt: recognised from the node's
 // newest text, sent as typed, but echoed and logged as asterisks and kept out
 // of the history. The node is the far end of a socket pair.
+#include "../support/terminal_state.h"
 #include "connection.h"
 #include "demux.h"
 #include "input.h"
 #include "main_loop.h"
+#include "pane_rings.h"
 #include "panes.h"
 #include "session_log.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <curses.h>
-#include <cstdio>
-#include <dirent.h>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-TEST(PasswordPrompt, RecognisedAtTheEndOfTheNodesText) {
+using PasswordPrompt = terminal_state_test;
+
+TEST_F(PasswordPrompt, RecognisedAtTheEndOfTheNodesText) {
     struct Case {
         const char* name;
         std::string text;
@@ -48,32 +52,33 @@ TEST(PasswordPrompt, RecognisedAtTheEndOfTheNodesText) {
     }
 }
 
-TEST(PasswordPrompt, NewestTextIsTheHeldLineOrTheLastLineThatShowsAnything) {
-    static sbuf_line ring[PANE_LINES];
-    static char texts[PANE_LINES][LINE_BYTES];
-    auto put = [](int slot, const char* text) {
-        ring[slot].len = snprintf(texts[slot], LINE_BYTES, "%s", text);
-        ring[slot].text = texts[slot];
-    };
-    put(0, "user:");
-    put(1, "password:");
-    put(2, "");
-    put(3, "\x1B\x01");
-    // Held text wins, even when the stored lines end in a prompt.
-    EXPECT_EQ(newest_pane_text("Wel", ring, 2, 2), "Wel");
-    EXPECT_EQ(newest_pane_text("", ring, 2, 2), "password:");
-    // An empty line (CR LF) and a line of only a colour code are passed over.
-    EXPECT_EQ(newest_pane_text("", ring, 4, 4), "password:");
-    EXPECT_EQ(newest_pane_text("\x1B\x05", ring, 4, 4), "password:");
-    EXPECT_EQ(newest_pane_text("", ring, 1, 1), "user:");
+TEST_F(PasswordPrompt, NewestTextIsTheHeldLineOrTheLastLineThatShowsAnything) {
+    auto out = [](std::string_view s) { append_out(s.data(), static_cast<int32_t>(s.size()), 0); };
+    auto newest = [] { return std::string(newest_pane_text(pane_id::output)); };
     // Nothing at all.
-    EXPECT_EQ(newest_pane_text("", ring, 0, 0), "");
-    // The ring wraps: head 0 means the newest line is in the last slot.
-    put(PANE_LINES - 1, "Password: ");
-    EXPECT_EQ(newest_pane_text("", ring, 0, PANE_LINES), "Password: ");
+    EXPECT_EQ(newest(), "");
+    out("user:\r");
+    EXPECT_EQ(newest(), "user:");
+    out("password:\r");
+    EXPECT_EQ(newest(), "password:");
+    // An empty line (CR LF) and a line of only a colour code are passed over,
+    // and so is a held colour code.
+    out("\n\x1B\x01\r");
+    EXPECT_EQ(newest(), "password:");
+    out("\x1B\x05");
+    EXPECT_EQ(newest(), "password:");
+    // Held text wins, even when the stored lines end in a prompt.
+    out("\rWel");
+    EXPECT_EQ(newest(), "Wel");
+    // The ring wraps: the newest line is in a slot before the oldest one's.
+    panes_reset();
+    for (int32_t i = 0; i < pane_lines + 10; i++) out("line " + std::to_string(i) + "\r");
+    out("Password: \r");
+    ASSERT_EQ(pane_line_count(pane_id::output), pane_lines);
+    EXPECT_EQ(newest(), "Password: ");
 }
 
-TEST(PasswordPrompt, MaskHasOneAsteriskPerCharacter) {
+TEST_F(PasswordPrompt, MaskHasOneAsteriskPerCharacter) {
     char out[16];
     EXPECT_EQ(mask_text("s3cret", 6, out, sizeof out), 6);
     EXPECT_EQ(std::string(out, 6), "******");
@@ -87,17 +92,14 @@ TEST(PasswordPrompt, MaskHasOneAsteriskPerCharacter) {
 
 // Connected to the far end of a socket pair, logging into an empty working
 // directory of its own.
-class AtThePrompt : public testing::Test {
+class AtThePrompt : public terminal_state_test {
   protected:
     void SetUp() override {
-        input_reset();
-        panes_reset();
-        demux_reset();
+        terminal_state_test::SetUp();
+        ASSERT_FALSE(dir.path().empty());
         ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
-        char tmpl[] = "/tmp/dorlink-password-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        moved = true;
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
         sock = fds[0];
         connected = 1;
@@ -105,39 +107,18 @@ class AtThePrompt : public testing::Test {
         ASSERT_EQ(logging, 1);
     }
     void TearDown() override {
-        close_log();
-        sock = -1;
-        connected = 0;
+        sock = -1; // the socket pair is the fixture's to close
+        terminal_state_test::TearDown();
         close(fds[0]);
         close(fds[1]);
-        for (const std::string& f : files()) unlink((dir + "/" + f).c_str());
-        EXPECT_EQ(chdir(old_cwd), 0);
-        rmdir(dir.c_str());
-        input_reset();
-        panes_reset();
-        demux_reset();
-    }
-    std::vector<std::string> files() {
-        std::vector<std::string> out;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* e = readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                    out.push_back(e->d_name);
-            closedir(d);
+        if (moved) {
+            EXPECT_EQ(chdir(old_cwd), 0);
         }
-        return out;
     }
     std::string log_text() {
-        const std::vector<std::string> f = files();
+        const std::vector<std::string> f = dir_entries(dir.path());
         if (f.size() != 1) return "(no single log)";
-        std::string s;
-        if (FILE* in = fopen((dir + "/" + f[0]).c_str(), "rb")) {
-            char buf[4096];
-            size_t n;
-            while ((n = fread(buf, 1, sizeof buf, in)) > 0) s.append(buf, n);
-            fclose(in);
-        }
-        return s;
+        return read_file(dir.file(f[0]));
     }
     // What the node has received so far.
     std::string at_node() {
@@ -156,13 +137,11 @@ class AtThePrompt : public testing::Test {
     static void type(const std::string& s) {
         for (unsigned char c : s) handle_key(c);
     }
-    static std::string newest_line() {
-        const sbuf_line& l = out_sbuf[(out_sbuf_head - 1 + PANE_LINES) % PANE_LINES];
-        return std::string(l.text, static_cast<size_t>(l.len));
-    }
+    static std::string newest_line() { return line_text(newest_out_line()); }
+    temp_dir dir{"dorlink-password"};
     int fds[2] = {-1, -1};
-    char old_cwd[4096];
-    std::string dir;
+    char old_cwd[4096] = {};
+    bool moved = false; // into dir
 };
 
 TEST_F(AtThePrompt, PasswordWasEchoedLoggedAndKeptInClear) {

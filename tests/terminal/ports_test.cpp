@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ports.h"
+#include "text.h"
 #include "unsafe_chars.h"
 
 namespace {
@@ -241,22 +242,8 @@ std::string shown(const char* name) {
     const int n = port_name_chars(name, chars, PORT_NAME_BYTES);
     std::string out;
     for (int i = 0; i < n; i++) {
-        const char32_t c = chars[i];
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        char bytes[4];
+        out.append(bytes, static_cast<size_t>(utf8_encode(chars[i], bytes)));
     }
     return out;
 }

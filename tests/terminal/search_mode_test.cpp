@@ -31,14 +31,10 @@ void type(std::string_view s) {
     for (unsigned char c : s) key(c);
 }
 
-bool reversed(WINDOW* win, int y, int x) {
-    return (cell_at(win, y, x).attrs & A_REVERSE) != 0;
-}
-
 // Columns of a row drawn in reverse video, as a string of '^' and ' '.
 std::string marks(WINDOW* win, int y) {
     std::string m;
-    for (int x = 0; x < 20; x++) m += reversed(win, y, x) ? '^' : ' ';
+    for (int x = 0; x < 20; x++) m += cell_reversed(win, y, x) ? '^' : ' ';
     while (!m.empty() && m.back() == ' ') m.pop_back();
     return m;
 }
@@ -64,10 +60,6 @@ class SearchMode : public terminal_state_test {
             if (i == 20) l += " find me";
             out(l + "\n");
         }
-    }
-    void TearDown() override {
-        reset_all_terminal_state();
-        terminal_state_test::TearDown();
     }
     // The row of the output pane that shows the text, or -1.
     int out_row(const std::string& text) {

@@ -18,9 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,10 +100,9 @@ TEST(LogStem, HostAndPortCutTo119) {
 
 // The newest complete line of the output pane, and its attribute.
 std::string last_out_line(attr_t* attr = nullptr) {
-    if (out_sbuf_count == 0) return "";
-    const sbuf_line& l = out_ring_line(out_sbuf_count - 1);
+    const pane_text l = newest_out_line();
     if (attr) *attr = l.attr;
-    return std::string(l.text, static_cast<size_t>(l.len));
+    return line_text(l);
 }
 
 // Runs each test in a fresh, empty working directory.
@@ -192,32 +188,23 @@ std::vector<std::string> names_soon(const char* stem, int tries, int seconds = 3
 }
 
 struct file_state {
-    std::string bytes;
-    mode_t mode;
+    std::string bytes; // "(missing)" when the file cannot be read
+    int mode;          // -1 when it is missing
 };
 
 file_state state_of(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return {"(missing)", 0};
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return {ss.str(), st.st_mode & 07777};
+    return {read_file(path), file_mode(path)};
 }
 
 TEST_F(SessionLog, PlantedLinksAndFilesAreNeverFollowedEmptiedOrChanged) {
     // Another user plants links named like the next logs in a shared working
     // directory: to a file of ours, and to a name where a new file would
     // appear; and an ordinary file takes the next number.
-    char other_tmpl[] = "/tmp/dorlink-victim-XXXXXX";
-    ASSERT_NE(mkdtemp(other_tmpl), nullptr);
-    const std::string other = other_tmpl;
-    const std::string victim = other + "/precious";
-    const std::string through = other + "/made-through-a-link";
-    {
-        std::ofstream f(victim, std::ios::binary);
-        f << "precious bytes\n";
-    }
+    const temp_dir other("dorlink-victim");
+    ASSERT_FALSE(other.path().empty());
+    const std::string victim = other.file("precious");
+    const std::string through = other.file("made-through-a-link");
+    ASSERT_TRUE(write_file(victim, "precious bytes\n"));
     ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
     const std::vector<std::string> planted = names_soon("node_23", 3);
     for (size_t i = 0; i < planted.size(); i++) {
@@ -226,8 +213,7 @@ TEST_F(SessionLog, PlantedLinksAndFilesAreNeverFollowedEmptiedOrChanged) {
         case 0: ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0); break;
         case 1: ASSERT_EQ(symlink(through.c_str(), name.c_str()), 0); break;
         default: {
-            std::ofstream f(name, std::ios::binary);
-            f << "an older log";
+            write_file(name, "an older log");
             chmod(name.c_str(), 0640);
         }
         }
@@ -242,7 +228,7 @@ TEST_F(SessionLog, PlantedLinksAndFilesAreNeverFollowedEmptiedOrChanged) {
     EXPECT_EQ(name.substr(name.size() - 6), "-4.log") << name;
     const file_state v = state_of(victim);
     EXPECT_EQ(v.bytes, "precious bytes\n");
-    EXPECT_EQ(v.mode, 0644u);
+    EXPECT_EQ(v.mode, 0644);
     EXPECT_EQ(state_of(through).bytes, "(missing)") << "no file is made through a link";
     for (size_t i = 0; i < planted.size(); i++) {
         SCOPED_TRACE(planted[i]);
@@ -257,16 +243,13 @@ TEST_F(SessionLog, PlantedLinksAndFilesAreNeverFollowedEmptiedOrChanged) {
     }
     const file_state log = state_of(name);
     EXPECT_EQ(log.bytes, "from the node");
-    EXPECT_EQ(log.mode, 0600u);
-    for (const std::string& f : planted) unlink(f.c_str());
-    unlink(victim.c_str());
-    rmdir(other.c_str());
+    EXPECT_EQ(log.mode, 0600);
 }
 
 TEST_F(SessionLog, WhenEveryNameIsTakenTheLogStaysOffAndSaysSo) {
     on_host(0, "node", "23");
     const std::vector<std::string> planted = names_soon("node_23", LOG_NAME_TRIES);
-    for (const std::string& f : planted) std::ofstream(f) << "taken";
+    for (const std::string& f : planted) write_file(f, "taken");
     toggle_log();
     EXPECT_EQ(logging, 0);
     EXPECT_EQ(log_file, nullptr);

@@ -264,7 +264,7 @@ TEST_F(TextRuns, PaneStorageMatchesTakingOneByteAtATime) {
         ASSERT_EQ(out_sbuf_count, expect_count);
         // The newest lines of the ring, against the model's.
         for (int32_t i = 0; i < 20 && i < out_sbuf_count; i++) {
-            const sbuf_line& l = out_ring_line(out_sbuf_count - 1 - i);
+            const pane_text l = out_ring_line(out_sbuf_count - 1 - i);
             const auto& m = model.lines[model.lines.size() - 1 - static_cast<size_t>(i)];
             ASSERT_EQ(std::string(l.text, static_cast<size_t>(l.len)), m.first)
                 << "block " << block << " line " << i;
