@@ -4,12 +4,12 @@
 // reference for what the machine can do at all.
 #include "client.h"
 #include "curses_pty.h"
-#include "demux.h"
 #include "mixed_stream.h"
 #include "panes.h"
 #include "ports.h"
 #include "rate_reporter.h"
 #include "screen.h"
+#include "stream_split.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +35,7 @@ const std::vector<unsigned char>& stream() {
 void fresh_client() {
     client_reset_state();
     panes_reset();
-    demux_reset();
+    stream_split_reset();
     ports_reset();
 }
 

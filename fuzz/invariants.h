@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "client.h"
-#include "demux.h"
 #include "pane_rings.h"
 #include "panes.h"
 #include "ports.h"
+#include "stream_split.h"
 
 // Stops the fuzzer with a finding when cond is false.
 #define FUZZ_CHECK(cond)                                                                           \

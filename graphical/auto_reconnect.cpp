@@ -110,7 +110,8 @@ int ReconnectFirstDelay_s() {
 }
 
 void ReconnectNoteText(const char* data, int len) {
-    if (len > 0) schedule_note_text(Schedule, std::string_view(data, static_cast<std::size_t>(len)));
+    if (len > 0)
+        schedule_note_text(Schedule, std::string_view(data, static_cast<std::size_t>(len)));
 }
 
 void ReconnectConnected() {
@@ -141,8 +142,7 @@ bool ReconnectTryFailed(const char* why) {
     char line[64];
     std::snprintf(line, sizeof line, "%s\r", why);
     show_line(line);
-    if (schedule_try_failed(Schedule, enabled(), ReconnectFirstDelay_s(), now_ms()))
-        start_wait();
+    if (schedule_try_failed(Schedule, enabled(), ReconnectFirstDelay_s(), now_ms())) start_wait();
     return true;
 }
 

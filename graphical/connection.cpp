@@ -7,9 +7,9 @@
 #include "menubar.h"
 #include "node_messages.h"
 #include "panes.h"
-#include "settings.h"
 #include "receive_drain.h"
 #include "send_queue.h"
+#include "settings.h"
 #include "stream_split.h"
 #include "window.h"
 

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <span>
 #include <gdk/gdkkeysyms.h>
+#include <span>
 
 namespace {
 
@@ -149,8 +149,8 @@ GtkWidget* get_menubar_menu(GtkWidget* window) {
     if (window) {
         GtkAccelGroup* keys = gtk_accel_group_new();
         gtk_window_add_accel_group(GTK_WINDOW(window), keys);
-        gtk_widget_add_accelerator(ConnectDisconnectItem, "activate", keys, GDK_d,
-                                   GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
+        gtk_widget_add_accelerator(ConnectDisconnectItem, "activate", keys, GDK_d, GDK_CONTROL_MASK,
+                                   GTK_ACCEL_VISIBLE);
     }
     add_submenu_item(MenuBar, "Connect", connect_menu);
 

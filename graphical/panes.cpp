@@ -8,9 +8,9 @@
 #include "window.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 unsigned char Save[PartialLineSize];
 int SaveLen;

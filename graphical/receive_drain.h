@@ -17,9 +17,9 @@ enum class drain_outcome {
 
 struct drain_result {
     drain_outcome outcome;
-    std::size_t bytes;         // bytes taken in by this call
-    int receives;              // receives that returned data
-    std::size_t largest;       // the largest of them
+    std::size_t bytes;   // bytes taken in by this call
+    int receives;        // receives that returned data
+    std::size_t largest; // the largest of them
 };
 
 // Receives from `fd` without waiting, each block split with `mon_data` into

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-inline constexpr int ReconnectFirstDelay = 5;  // seconds
-inline constexpr int ReconnectMaxDelay = 300;  // seconds
+inline constexpr int ReconnectFirstDelay = 5; // seconds
+inline constexpr int ReconnectMaxDelay = 300; // seconds
 // A session that stayed up this long starts the delays over; one that ends
 // sooner counts as a failed try, so that a node that drops every connection
 // at once is tried ever less often.
@@ -19,11 +19,11 @@ inline constexpr std::int64_t ReconnectSteadyMs = 60000;
 inline constexpr int ReconnectTailSize = 64;
 
 struct reconnect_schedule {
-    bool waiting = false;           // a try is due at due_ms
-    bool trying = false;            // the connect under way is a try
-    int host = -1;                  // the host to try again
-    int tries = 0;                  // tries since the last steady session
-    int delay = 0;                  // seconds of the current wait
+    bool waiting = false; // a try is due at due_ms
+    bool trying = false;  // the connect under way is a try
+    int host = -1;        // the host to try again
+    int tries = 0;        // tries since the last steady session
+    int delay = 0;        // seconds of the current wait
     std::int64_t due_ms = 0;
     std::int64_t connected_ms = -1; // when the session now up began; -1: none
     char tail[ReconnectTailSize] = {};

@@ -15,9 +15,9 @@ inline constexpr std::size_t SendQueueSize = 1048576;
 std::size_t send_queue_length();
 
 enum class flush_outcome {
-    empty,    // everything queued has been handed to the socket
-    blocked,  // the socket takes no more now; the rest waits
-    failed,   // the socket refused with an error; the queue was emptied
+    empty,   // everything queued has been handed to the socket
+    blocked, // the socket takes no more now; the rest waits
+    failed,  // the socket refused with an error; the queue was emptied
 };
 
 // Hands the socket `fd` as much as it takes without waiting, never raising SIGPIPE.

@@ -178,7 +178,6 @@ void scan_position(const char* text, geometry& g) {
     }
 }
 
-
 // The number that starts at a host line's fifth character, as atoi reads it.
 int host_number(const char* s) {
     int v = 0;
@@ -478,7 +477,8 @@ bool merge(std::string_view text, std::span<const setting> keys, std::span<char>
 
     text_out o{out.data(), out.size(), 0, false};
     bool adds_any = false;
-    for (std::size_t i = 0; i < keys.size(); ++i) adds_any = adds_any || (!present[i] && keys[i].add);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        adds_any = adds_any || (!present[i] && keys[i].add);
     auto put_missing = [&](std::string_view end) {
         for (std::size_t i = 0; i < keys.size(); ++i)
             if (!present[i] && keys[i].add) o.put_key(keys[i], end);
@@ -761,7 +761,6 @@ void scan_host_line(const char* line) {
         copy_field(Password[i], PasswordSize, value);
 }
 
-
 void ReadConfig() {
     char path[ConfigPathSize];
     config_path(path);
@@ -769,8 +768,8 @@ void ReadConfig() {
     int error = 0;
     read_result r = read_file_text(path, len, error);
     if (r == read_result::not_regular)
-        std::fprintf(stderr, "ZAVDorlink: %s is not a regular file; it is not read and not written\n",
-                     path);
+        std::fprintf(
+            stderr, "ZAVDorlink: %s is not a regular file; it is not read and not written\n", path);
     else if (r == read_result::too_large)
         std::fprintf(stderr, "ZAVDorlink: %s is larger than %zu bytes; it is not read\n", path,
                      sizeof file_text);

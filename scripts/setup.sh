@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_pkgs=(g++ cmake make pkg-config libncurses-dev libgtk2.0-dev)
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux xvfb xauth xdotool
-           x11-utils imagemagick clang libclang-rt-14-dev netcat-openbsd desktop-file-utils
+           x11-utils imagemagick clang clang-format libclang-rt-14-dev netcat-openbsd desktop-file-utils
            man-db groff dpkg-dev fakeroot file fonts-dejavu-core
            build-essential debhelper devscripts lintian appstream)
 

@@ -22,6 +22,16 @@ run_whole() {
             fi' _ {}
 }
 
+echo "== source format (.clang-format)"
+unformatted=$(git ls-files '*.cpp' '*.h' | while read -r f; do
+    clang-format "$f" | cmp -s - "$f" || echo "$f"
+done)
+if [ -n "$unformatted" ]; then
+    echo "These files differ from .clang-format (clang-format -i FILE mends them):"
+    echo "$unformatted"
+    exit 1
+fi
+
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"

@@ -3,13 +3,13 @@
 
 #include "client.h"
 #include "colours.h"
-#include "demux.h"
 #include "panes.h"
 #include "ports.h"
 #include "program_end.h"
 #include "reconnect.h"
 #include "screen.h"
 #include "session_log.h"
+#include "stream_split.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -376,7 +376,7 @@ void connection_reset() {
 
 void tcp_disconnect() {
     connection_reset(); // what the node never took goes with the connection
-    demux_reset();
+    stream_split_reset();
     ports_reset();
     draw_status();
 }

@@ -57,9 +57,7 @@ int dialog_key(WINDOW* win) {
 }
 
 int run_dialog(const dialog_def& d) {
-    const auto open = [&d] {
-        return open_dialog(place_dialog(d.rows, d.cols, LINES, COLS));
-    };
+    const auto open = [&d] { return open_dialog(place_dialog(d.rows, d.cols, LINES, COLS)); };
     WINDOW* win = open();
     int key = ERR;
     for (;;) {

@@ -3,12 +3,12 @@
 
 #include "client.h"
 #include "colours.h"
-#include "config.h"
 #include "connection.h"
 #include "dialog.h"
 #include "keys.h"
 #include "panes.h"
 #include "screen.h"
+#include "settings.h"
 #include "text.h"
 #include "unsafe_chars.h"
 
@@ -346,7 +346,7 @@ void host_editor() {
     run_dialog({EDITOR_ROWS, EDITOR_COLS, draw_editor_run, editor_run_key, &run});
     if (run.action != editor_action::save) return;
     // A failed save says why, and never looks like one that worked.
-    const config_save_result saved = save_config();
+    const settings_save_result saved = save_config();
     char notice[CFG_PATH_BYTES + 320];
     const int n = format_save_notice(notice, sizeof notice, saved.saved, saved.reason);
     const int len = std::clamp(n, 0, static_cast<int>(sizeof notice) - 1);

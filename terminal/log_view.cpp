@@ -1,7 +1,7 @@
 // Reading an old session log into the panes, as dorlink showed the session live.
 #include "log_view.h"
 
-#include "demux.h"
+#include "stream_split.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,7 @@
 // dorlink: a full-screen client for the TCP terminal port of a packet-radio node.
 #include "client.h"
-#include "cmdline.h"
 #include "colours.h"
-#include "config.h"
+#include "command_line.h"
 #include "connection.h"
 #include "log_view.h"
 #include "main_loop.h"
@@ -10,6 +9,7 @@
 #include "ports.h"
 #include "program_end.h"
 #include "screen.h"
+#include "settings.h"
 
 #include <clocale>
 #include <cstdio>
@@ -51,12 +51,12 @@ void greet() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const cmdline cl = parse_cmdline(argc, argv);
+    const command_line cl = parse_command_line(argc, argv);
     switch (cl.action) {
-    case cmdline_action::run: break;
-    case cmdline_action::help: puts(USAGE_TEXT); return 0;
-    case cmdline_action::version: printf("dorlink %s\n", DORLINK_VERSION); return 0;
-    case cmdline_action::error:
+    case command_line_action::run: break;
+    case command_line_action::help: puts(USAGE_TEXT); return 0;
+    case command_line_action::version: printf("dorlink %s\n", DORLINK_VERSION); return 0;
+    case command_line_action::error:
         fprintf(stderr, "dorlink: %s\n%s\n", cl.problem, USAGE_TEXT);
         return 2;
     }
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         if (mon_visible) scrl_redraw_mon();
     } else {
         greet();
-        out_notice(config_notice(), pair_attr(PAIR_RED));
+        out_notice(settings_notice(), pair_attr(PAIR_RED));
         if (!sized) {
             char line[96];
             snprintf(line, sizeof line, "Scrollback of %d lines: not enough memory, 500 kept.\n",

@@ -4,7 +4,6 @@
 #include "client.h"
 #include "colours.h"
 #include "connection.h"
-#include "demux.h"
 #include "input.h"
 #include "keys.h"
 #include "menu.h"
@@ -13,6 +12,7 @@
 #include "reconnect.h"
 #include "screen.h"
 #include "search_mode.h"
+#include "stream_split.h"
 
 #include <cerrno>
 #include <csignal>

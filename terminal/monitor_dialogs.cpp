@@ -26,9 +26,12 @@ struct option_line {
 
 // Screen order; lines 3 and 4 stand the other way round in the trace options command.
 constexpr option_line OPTIONS[MON_OPTION_LINES] = {
-    {"Monitor TX", &mon_tx},        {"Monitor Supervisor", &mon_com},
-    {"Monitor Nodes", &mon_nodes},  {"Monitor UI Only", &mon_ui_only},
-    {"Enable Colour", &mon_colour}, {"Show Monitor Pane", &mon_visible},
+    {"Monitor TX", &mon_tx},
+    {"Monitor Supervisor", &mon_com},
+    {"Monitor Nodes", &mon_nodes},
+    {"Monitor UI Only", &mon_ui_only},
+    {"Enable Colour", &mon_colour},
+    {"Show Monitor Pane", &mon_visible},
     {"Auto Reconnect", &auto_reconnect},
 };
 constexpr int SHOW_PANE_LINE = 5;

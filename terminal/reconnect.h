@@ -3,7 +3,7 @@
 // then 10, 20, ... up to 5 minutes between tries, until a try holds, the user
 // steps in or the node refuses the login. The schedule and its stop rules are
 // pure logic over a state with the time passed in (milliseconds on a clock
-// that never steps); reconnect_hooks.cpp ties them to the connection.
+// that never steps); auto_reconnect.cpp ties them to the connection.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +22,11 @@ inline constexpr int RECONNECT_TAIL_BYTES = 64;
 extern int32_t auto_reconnect;
 
 struct reconnect_state {
-    bool waiting = false;      // a try is due at `due`
-    int32_t host = -1;         // the host whose session ended; -1: none to go back to
-    int32_t tries = 0;         // tries since the last steady session
-    int32_t delay_s = 0;       // the length of the current wait
-    int64_t due_ms = 0;        // when the next try is due
+    bool waiting = false;       // a try is due at `due`
+    int32_t host = -1;          // the host whose session ended; -1: none to go back to
+    int32_t tries = 0;          // tries since the last steady session
+    int32_t delay_s = 0;        // the length of the current wait
+    int64_t due_ms = 0;         // when the next try is due
     int64_t session_start = -1; // when the session now up connected; -1: none
     char tail[RECONNECT_TAIL_BYTES];
     int32_t tail_len = 0;
@@ -74,7 +74,7 @@ bool reconnect_stop(reconnect_state& st);
 [[nodiscard]] int32_t reconnect_seconds_left(const reconnect_state& st, int64_t now_ms);
 
 // The process-wide schedule of dorlink, and its hooks into the connection
-// (reconnect_hooks.cpp): they read the clock and report in the output pane.
+// (auto_reconnect.cpp): they read the clock and report in the output pane.
 extern reconnect_state reconnect;
 
 // Session text from the node (called by the stream splitter).

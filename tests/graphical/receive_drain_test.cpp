@@ -34,11 +34,15 @@ std::string mixed_stream(std::size_t size) {
     std::string s;
     for (int i = 0; s.size() < size; ++i) {
         if (i % 3 == 0)
-            s += "\xff" "\x1b" "\x1b" "Port=" + std::to_string(i % 7) + " frame " + std::to_string(i) +
-                 "\r" + std::string(static_cast<std::size_t>(i % 97), 'f') + "\xfe";
+            s += "\xff"
+                 "\x1b"
+                 "\x1b"
+                 "Port=" +
+                 std::to_string(i % 7) + " frame " + std::to_string(i) + "\r" +
+                 std::string(static_cast<std::size_t>(i % 97), 'f') + "\xfe";
         else
-            s += "session line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 61), 's') +
-                 "\r";
+            s += "session line " + std::to_string(i) +
+                 std::string(static_cast<std::size_t>(i % 61), 's') + "\r";
     }
     s.resize(size);
     return s;
@@ -86,9 +90,11 @@ TEST(ReceiveDrain, AMegabyteWaitingIsTakenInAFewTicksSplitAsByOneReceiveAtATime)
     std::vector<piece> expected;
     int expected_mon = 0;
     for (std::size_t off = 0; off < stream.size(); off += 512) {
-        std::string_view block(stream.data() + off, std::min<std::size_t>(512, stream.size() - off));
-        split_received(std::span(reinterpret_cast<const unsigned char*>(block.data()), block.size()),
-                       expected_mon, split_sink{to_mon, to_out, &expected});
+        std::string_view block(stream.data() + off,
+                               std::min<std::size_t>(512, stream.size() - off));
+        split_received(
+            std::span(reinterpret_cast<const unsigned char*>(block.data()), block.size()),
+            expected_mon, split_sink{to_mon, to_out, &expected});
     }
     EXPECT_TRUE(got == expected);
     EXPECT_EQ(mon_data, expected_mon);
@@ -105,7 +111,11 @@ TEST(ReceiveDrain, StopsWhenNothingWaitsAndTellsTheEndApart) {
     EXPECT_EQ(r.outcome, drain_outcome::drained);
     EXPECT_EQ(r.bytes, 0u);
 
-    ASSERT_EQ(send(fds[1], "ab\xff" "cd", 5, 0), 5);
+    ASSERT_EQ(send(fds[1],
+                   "ab\xff"
+                   "cd",
+                   5, 0),
+              5);
     r = drain_socket(fds[0], mon_data, split_sink{to_mon, to_out, &got}, 1 << 20, 30);
     EXPECT_EQ(r.outcome, drain_outcome::drained);
     EXPECT_EQ(r.bytes, 5u);

@@ -13,9 +13,8 @@ namespace {
 TEST(Reconnect, WaitsDoubleUpToFiveMinutes) {
     const struct {
         int first, tries, wait;
-    } cases[] = {{5, 0, 5},   {5, 1, 10},  {5, 2, 20},  {5, 5, 160}, {5, 6, 300},
-                 {5, 60, 300}, {1, 0, 1},   {1, 2, 4},   {1, 9, 300}, {0, 0, 1},
-                 {-4, 1, 2},  {300, 3, 300}};
+    } cases[] = {{5, 0, 5}, {5, 1, 10}, {5, 2, 20},  {5, 5, 160}, {5, 6, 300}, {5, 60, 300},
+                 {1, 0, 1}, {1, 2, 4},  {1, 9, 300}, {0, 0, 1},   {-4, 1, 2},  {300, 3, 300}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.first) + " after " + std::to_string(c.tries));
         EXPECT_EQ(reconnect_wait(c.first, c.tries), c.wait);
@@ -27,8 +26,8 @@ TEST(Reconnect, LoginIncorrectInAnyLetterCase) {
         const char* text;
         bool refused;
     } cases[] = {{"Sorry, login incorrect.\r", true}, {"*** LOGIN INCORRECT ***", true},
-                 {"Login Incorrect", true},          {"login incorrec", false},
-                 {"login: incorrect", false},        {"", false}};
+                 {"Login Incorrect", true},           {"login incorrec", false},
+                 {"login: incorrect", false},         {"", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(says_login_incorrect(c.text), c.refused);

@@ -556,7 +556,8 @@ TEST_F(Settings, SaveRewritesEveryLineOfItsKeysAndAddsTheMissingOnesToTheLastSes
         const char* file;
         const char* saved;
     } cases[] = {
-        {"duplicates all get the value", "[Session 1]\nHost1=a\n[X]\nk=v\n[Session 1]\n Host1 = b\n",
+        {"duplicates all get the value",
+         "[Session 1]\nHost1=a\n[X]\nk=v\n[Session 1]\n Host1 = b\n",
          "[Session 1]\nHost1=n\n[X]\nk=v\n[Session 1]\nHost1=n\nPort1=\nUser1=\nPass1=\n"},
         {"after the last key, not before the comments of the next group",
          "[Session 1]\nMTX=1\n\n# the hosts\n[Host1]\n",
@@ -564,7 +565,8 @@ TEST_F(Settings, SaveRewritesEveryLineOfItsKeysAndAddsTheMissingOnesToTheLastSes
         {"a last line without a line end", "[Session 1]",
          "[Session 1]\nHost1=n\nPort1=\nUser1=\nPass1=\n"},
         {"nothing to add after a last line without a line end",
-         "[Session 1]\nHost1=a\nPort1=\nUser1=\nPass1=", "[Session 1]\nHost1=n\nPort1=\nUser1=\nPass1="},
+         "[Session 1]\nHost1=a\nPort1=\nUser1=\nPass1=",
+         "[Session 1]\nHost1=n\nPort1=\nUser1=\nPass1="},
         {"no such group", "[Host1]\nHost=x",
          "[Host1]\nHost=x\n\n[Session 1]\nHost1=n\nPort1=\nUser1=\nPass1=\n"},
         {"other groups' keys of the same name stay", "[Other]\nHost1=old\n",
@@ -626,7 +628,8 @@ TEST_F(Settings, FailedWriteLeavesTheOldFileWholeAndIsReported) {
     }
     EXPECT_FALSE(exit_saved);
     EXPECT_EQ(read_ini(), old);
-    EXPECT_NE(err.find("ZAVDorlink: the settings are not saved: " + ini() + ": File too large; "
+    EXPECT_NE(err.find("ZAVDorlink: the settings are not saved: " + ini() +
+                       ": File too large; "
                        "the file is left as it was\n"),
               std::string::npos)
         << err;
@@ -709,8 +712,9 @@ TEST_F(Settings, SettingsFileThatIsNoRegularFileIsNeitherReadNorWritten) {
             ReadConfig();
             std::fprintf(stderr, "read\n");
         });
-        EXPECT_EQ(err, "ZAVDorlink: " + path + " is not a regular file; it is not read and not "
-                       "written\nread\n");
+        EXPECT_EQ(err, "ZAVDorlink: " + path +
+                           " is not a regular file; it is not read and not "
+                           "written\nread\n");
         err = in_child(home.file("err"), [] { SaveConfig(); });
         EXPECT_EQ(err, "ZAVDorlink: the settings are not saved: " + path +
                            " is not a regular file; the file is left as it was\n");
@@ -732,8 +736,10 @@ TEST_F(Settings, MessageAboutAnUnreadableFileNamesTheLineByNumberOnly) {
     testing::internal::CaptureStderr();
     EXPECT_TRUE(SaveConfig());
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "ZAVDorlink: " + ini() + " could not be read as a settings file (line 3); its "
-                   "old content is kept in " + ini() + ".unparsable\n");
+    EXPECT_EQ(err, "ZAVDorlink: " + ini() +
+                       " could not be read as a settings file (line 3); its "
+                       "old content is kept in " +
+                       ini() + ".unparsable\n");
 }
 
 // Reconnect is read as on or off; the exit save writes it when on, sets it
@@ -745,8 +751,8 @@ TEST_F(Settings, ReconnectIsSavedWhenOnOrWhereTheFileHasIt) {
     const struct {
         const char* name;
         std::string file;
-        std::int32_t read;  // Reconnect after ReadConfig
-        std::int32_t set;   // the user's choice before the save
+        std::int32_t read; // Reconnect after ReadConfig
+        std::int32_t set;  // the user's choice before the save
         std::string saved;
     } cases[] = {
         {"absent and off", head, 0, 0, head + own},

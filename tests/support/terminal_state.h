@@ -4,9 +4,7 @@
 #pragma once
 
 #include "client.h"
-#include "config.h"
 #include "connection.h"
-#include "demux.h"
 #include "input.h"
 #include "log_view.h"
 #include "panes.h"
@@ -15,6 +13,8 @@
 #include "screen.h"
 #include "search_mode.h"
 #include "session_log.h"
+#include "settings.h"
+#include "stream_split.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +28,12 @@ inline void reset_all_terminal_state() {
     forget_windows();
     connection_reset();
     close_log();
-    config_reset();
+    settings_reset();
     client_reset_state();
     input_reset();
     panes_reset();
     ports_reset();
-    demux_reset();
+    stream_split_reset();
     reconnect_reset();
     search_reset();
     log_view_reset();

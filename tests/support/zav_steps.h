@@ -101,7 +101,6 @@ int count_pixels(const std::string& png, const x_rect& r, F wanted) {
 
 // Pixels of exactly one colour inside a rectangle of a screenshot.
 inline int count_colour(const std::string& png, const x_rect& r, int red, int green, int blue) {
-    return count_pixels(png, r, [&](const guchar* c) {
-        return c[0] == red && c[1] == green && c[2] == blue;
-    });
+    return count_pixels(
+        png, r, [&](const guchar* c) { return c[0] == red && c[1] == green && c[2] == blue; });
 }

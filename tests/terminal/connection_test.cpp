@@ -5,12 +5,12 @@
 #include "client.h"
 #include "colours.h"
 #include "connection.h"
-#include "demux.h"
 #include "input.h"
 #include "main_loop.h"
 #include "panes.h"
 #include "ports.h"
 #include "session_log.h"
+#include "stream_split.h"
 
 #include "../support/loopback.h"
 #include "host_table.h"

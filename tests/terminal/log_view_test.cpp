@@ -4,10 +4,10 @@
 #include "../support/terminal_state.h"
 #include "../support/test_files.h"
 #include "colours.h"
-#include "demux.h"
 #include "log_view.h"
 #include "panes.h"
 #include "ports.h"
+#include "stream_split.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +41,12 @@ struct seen {
 };
 
 seen what_the_panes_hold() {
-    return {pane_dump(pane_id::output), pane_dump(pane_id::monitor), port_seen, port_names[0],
-            port_names[1], ports_loaded};
+    return {pane_dump(pane_id::output),
+            pane_dump(pane_id::monitor),
+            port_seen,
+            port_names[0],
+            port_names[1],
+            ports_loaded};
 }
 
 class LogView : public terminal_state_test {
@@ -84,16 +88,23 @@ TEST_F(LogView, ShowsTheSessionAsItWasShownLive) {
         const char* what;
         std::vector<std::string> blocks;
     } cases[] = {
-        {"text with colour codes", {"plain " + ESC + "\x1e" "red\rnext" + ESC + "\x53", " yellow\r"}},
+        {"text with colour codes",
+         {"plain " + ESC +
+              "\x1e"
+              "red\rnext" +
+              ESC + "\x53",
+          " yellow\r"}},
         {"frames between text",
-         {"a\r" + FF + ESC + "\x1b" "frame PORT=2 one\r" + FE + "b\r",
+         {"a\r" + FF + ESC +
+              "\x1b"
+              "frame PORT=2 one\r" +
+              FE + "b\r",
           FF + "frame two\r" + FE + FF + "frame" + FE}},
         {"a frame over three blocks", {"x" + FF + "fr", "am", "e\r" + FE + "y\r"}},
         {"a block ending in 0xFF", {"t\r" + FF, "content\r" + FE}},
         {"port list, then the next block's text",
          {"\r" + FF + FF + "2|1 VHF Packet|2 HF", "\x1b\x53Welcome\r", FF + "f\r" + FE}},
-        {"closed port list, then text at once",
-         {FF + FF + "2|1 VHF|2 HF|" + FE, "SIMNOD} \r"}},
+        {"closed port list, then text at once", {FF + FF + "2|1 VHF|2 HF|" + FE, "SIMNOD} \r"}},
         {"an empty port list", {FF + FF + "0|", "\rafter\r"}},
         {"text before a port list in its block", {"before\r" + FF + FF + "1|1 A", "\rafter\r"}},
         {"frame with >NODES is dropped in both", {FF + "x >NODES y\r" + FE + "z\r"}},
@@ -111,8 +122,10 @@ TEST_F(LogView, ReadsAFileLongerThanOneBlockWithFramesAndPortListsAcrossItsBlock
     std::vector<std::string> blocks;
     for (int i = 0; i < 400; i++) {
         std::string b = "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 37), '.');
-        b += "\r" + FF + ESC + "\x1b" "frame " + std::to_string(i) + " PORT=" +
-             std::to_string(i % 5 + 1) + "\r" + FE;
+        b += "\r" + FF + ESC +
+             "\x1b"
+             "frame " +
+             std::to_string(i) + " PORT=" + std::to_string(i % 5 + 1) + "\r" + FE;
         blocks.push_back(b);
         // The node's next text begins with a line end or a colour code,
         // either of which ends the last name.
@@ -159,7 +172,10 @@ TEST(LogPieces, PortListLengthStopsWhereThePortListEnds) {
         size_t len;
     } cases[] = {
         {"two entries, then text", "2|1 VHF|2 HF\x1b\x53W", 12},
-        {"trailing separator and frame end", "2|1 VHF|2 HF|\xfe" "abc", 14},
+        {"trailing separator and frame end",
+         "2|1 VHF|2 HF|\xfe"
+         "abc",
+         14},
         {"more entries than the count", "1|1 A|2 B", 6},
         {"count 0", "0|text", 2},
         {"no separator after the count", "3x", 1},
@@ -185,12 +201,31 @@ TEST(LogPieces, APieceEndsAfterAPortListOrWaitsForTheByteAfterA0xFF) {
         bool more;
     } cases[] = {
         {"plain text", "abc\r", false, 4, false},
-        {"frames only", "a\xff" "f\xfe" "b\xff" "g", false, 7, false},
-        {"port list in the middle", "a\xff\xff" "1|1 A\rb", false, 8, false},
-        {"port list after a frame", "\xff" "f\xfe\xff\xff" "0|x", false, 7, false},
-        {"0xFF 0xFF inside a frame is content", "f\xff\xff" "1|1 A\r\xfe" "b", true, 11, false},
+        {"frames only",
+         "a\xff"
+         "f\xfe"
+         "b\xff"
+         "g",
+         false, 7, false},
+        {"port list in the middle",
+         "a\xff\xff"
+         "1|1 A\rb",
+         false, 8, false},
+        {"port list after a frame",
+         "\xff"
+         "f\xfe\xff\xff"
+         "0|x",
+         false, 7, false},
+        {"0xFF 0xFF inside a frame is content",
+         "f\xff\xff"
+         "1|1 A\r\xfe"
+         "b",
+         true, 11, false},
         {"0xFF at the end", "text\xff", false, 5, true},
-        {"port list to the end", "\xff\xff" "1|1 A", false, 7, true},
+        {"port list to the end",
+         "\xff\xff"
+         "1|1 A",
+         false, 7, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

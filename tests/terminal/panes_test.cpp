@@ -77,7 +77,8 @@ TEST_F(PaneStorage, ControlBytesAndDelAreDroppedHighBytesAreCharacters) {
                          "d\x80\xc3\xa9\xff"
                          "e\n"));
     ASSERT_EQ(out_sbuf_count, 1);
-    EXPECT_EQ(line_text(out_ring_line(0)), "a\tbcd?\xc3\xa9\xc3\xbf" "e");
+    EXPECT_EQ(line_text(out_ring_line(0)), "a\tbcd?\xc3\xa9\xc3\xbf"
+                                           "e");
 }
 
 TEST_F(PaneStorage, OverlongLineIsCutTo511Bytes) {

@@ -3,12 +3,12 @@
 // of the history. The node is the far end of a socket pair.
 #include "../support/terminal_state.h"
 #include "connection.h"
-#include "demux.h"
 #include "input.h"
 #include "main_loop.h"
 #include "pane_rings.h"
 #include "panes.h"
 #include "session_log.h"
+#include "stream_split.h"
 #include "temp_dir.h"
 #include "test_files.h"
 

@@ -14,10 +14,8 @@ TEST(ProgramEnd, EachCauseHasItsReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {0, "keyboard input ended"},
-        {SIGHUP, "the terminal hung up (SIGHUP)"},
-        {SIGTERM, "terminated (SIGTERM)"},
-        {SIGINT, "interrupted (SIGINT)"},
+        {0, "keyboard input ended"},       {SIGHUP, "the terminal hung up (SIGHUP)"},
+        {SIGTERM, "terminated (SIGTERM)"}, {SIGINT, "interrupted (SIGINT)"},
         {SIGUSR1, "ended by a signal"},
     };
     for (const Case& c : cases) {

@@ -24,9 +24,9 @@ TEST_F(Reconnect, DelaysDoubleUpToFiveMinutes) {
         int32_t delay;
     };
     const Case cases[] = {
-        {5, 0, 5},    {5, 1, 10},   {5, 2, 20},   {5, 3, 40},   {5, 4, 80},  {5, 5, 160},
-        {5, 6, 300},  {5, 7, 300},  {5, 100, 300}, {1, 0, 1},   {1, 3, 8},   {1, 8, 256},
-        {1, 9, 300},  {0, 0, 1},    {300, 0, 300}, {300, 5, 300},
+        {5, 0, 5},   {5, 1, 10},  {5, 2, 20},    {5, 3, 40},    {5, 4, 80}, {5, 5, 160},
+        {5, 6, 300}, {5, 7, 300}, {5, 100, 300}, {1, 0, 1},     {1, 3, 8},  {1, 8, 256},
+        {1, 9, 300}, {0, 0, 1},   {300, 0, 300}, {300, 5, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.first) + " after " + std::to_string(c.tries));
@@ -218,7 +218,8 @@ TEST_F(Reconnect, SecondsLeftRoundUp) {
     const struct {
         int64_t at;
         int32_t left;
-    } cases[] = {{1'000, 5}, {1'001, 5}, {1'999, 5}, {2'000, 4}, {5'001, 1}, {6'000, 0}, {9'000, 0}};
+    } cases[] = {{1'000, 5}, {1'001, 5}, {1'999, 5}, {2'000, 4},
+                 {5'001, 1}, {6'000, 0}, {9'000, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.at);
         EXPECT_EQ(reconnect_seconds_left(st, c.at), c.left);
@@ -236,8 +237,8 @@ TEST_F(Reconnect, TestHookSetsTheFirstDelayWithinItsRange) {
     const struct {
         const char* value;
         int32_t first;
-    } cases[] = {{nullptr, 5}, {"", 5}, {"1", 1}, {"300", 300}, {"0", 5},
-                 {"301", 5},   {"2x", 5}, {"-3", 5}};
+    } cases[] = {{nullptr, 5}, {"", 5},    {"1", 1},  {"300", 300},
+                 {"0", 5},     {"301", 5}, {"2x", 5}, {"-3", 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         if (c.value)
@@ -261,7 +262,8 @@ TEST_F(Reconnect, DeletingAnEarlierEntryDuringTheWaitStillTriesTheSameHost) {
         set_host(i, "127.0.0.1", refused.port, "", "", "h" + std::to_string(i));
     current_host = 2;
     auto_reconnect = 1;
-    ASSERT_EQ(reconnect_session_ended(reconnect, true, current_host, 1, 0), reconnect_after::waiting);
+    ASSERT_EQ(reconnect_session_ended(reconnect, true, current_host, 1, 0),
+              reconnect_after::waiting);
 
     host_editor_state st{};
     host_editor_begin(st);

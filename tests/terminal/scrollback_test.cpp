@@ -33,8 +33,8 @@ class Scrollback : public terminal_state_test {
                 << "line " << i << " of " << out_sbuf_count;
         // What must still be there: the newest lines up to the count, as far
         // as their text fits the store with room for one unused end.
-        const size_t store = std::max<size_t>(static_cast<size_t>(pane_lines) * STORE_BYTES_PER_LINE,
-                                              STORE_BYTES_MIN);
+        const size_t store = std::max<size_t>(
+            static_cast<size_t>(pane_lines) * STORE_BYTES_PER_LINE, STORE_BYTES_MIN);
         size_t bytes = 0, fit = 0;
         for (size_t k = model.size(); k > 0 && fit < static_cast<size_t>(pane_lines); k--) {
             bytes += model[k - 1].size();
@@ -65,9 +65,9 @@ std::string line_of(size_t n, size_t len) {
 TEST_F(Scrollback, SettingIsBroughtIntoRange) {
     const struct {
         int32_t value, lines;
-    } cases[] = {{500, 500},       {100, 100},       {99, 100},   {0, 100},
-                 {-5, 100},        {20000, 20000},   {100000, 100000},
-                 {100001, 100000}, {2147483647, 100000}};
+    } cases[] = {{500, 500},       {100, 100},       {99, 100},
+                 {0, 100},         {-5, 100},        {20000, 20000},
+                 {100000, 100000}, {100001, 100000}, {2147483647, 100000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(scrollback_clamp(c.value), c.lines);

@@ -152,7 +152,8 @@ TEST_F(SearchMode, NoMatchSaysNotFoundInYellowAndEndsTheSearch) {
 }
 
 TEST_F(SearchMode, PromptTakesUtf8AndBackspaceRemovesAWholeCharacter) {
-    out("Gr\xC3\xBC\xC3\x9F" "e aus Wien\n");
+    out("Gr\xC3\xBC\xC3\x9F"
+        "e aus Wien\n");
     search_open_prompt();
     type("GR\xC3\x9C\xC3\x9F");
     key(KEY_BACKSPACE);

@@ -41,15 +41,34 @@ TEST(SearchLine, FindsTheFirstMatchInAnyLetterCaseAndSaysWhichBytes) {
         {"no match", "Welcome", "welcomes", -1, -1},
         {"text longer than the line", "ab", "abc", -1, -1},
         {"empty line", "", "a", -1, -1},
-        {"UTF-8 capital finds UTF-8 small", "Gr\xC3\xBC\xC3\x9F" "e", "GR\xC3\x9C", 0, 4},
+        {"UTF-8 capital finds UTF-8 small",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "GR\xC3\x9C", 0, 4},
         {"UTF-8 small finds UTF-8 capital", "\xC3\x84RGER", "\xC3\xA4rger", 0, 6},
-        {"Latin-1 byte is its character", "Gr\xFC\xDF" "e", "gr\xC3\xBC\xC3\x9F", 0, 4},
-        {"UTF-8 typed, Latin-1 capital stored", "\xDC" "BER", "\xC3\xBC" "ber", 0, 4},
-        {"Latin Extended-A", "\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82\xC3\xB3" "d\xC5\xB9", 0, 7},
+        {"Latin-1 byte is its character",
+         "Gr\xFC\xDF"
+         "e",
+         "gr\xC3\xBC\xC3\x9F", 0, 4},
+        {"UTF-8 typed, Latin-1 capital stored",
+         "\xDC"
+         "BER",
+         "\xC3\xBC"
+         "ber",
+         0, 4},
+        {"Latin Extended-A",
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "\xC5\x82\xC3\xB3"
+         "d\xC5\xB9",
+         0, 7},
         {"Cyrillic", "\xD0\x9C\xD0\x98\xD0\xA0", "\xD0\xBC\xD0\xB8\xD1\x80", 0, 6},
         {"Greek", "\xCE\xA3\xCE\x9F\xCE\xA3", "\xCF\x83\xCE\xBF\xCF\x83", 0, 6},
         {"other characters by code point", "\xE2\x82\xAC 5", "\xE2\x82\xAC", 0, 3},
-        {"an accent is not its base letter", "Gr\xC3\xBC" "n", "grun", -1, -1},
+        {"an accent is not its base letter",
+         "Gr\xC3\xBC"
+         "n",
+         "grun", -1, -1},
         {"a byte of a character is no match", "\xC3\xBC", "\xC3", -1, -1},
         {"invalid UTF-8 as Latin-1", "a\xC3(b", "\xC3\x83(", 1, 3},
         {"overlong form as Latin-1 bytes", "\xC0\xAF", "\xC3\xA0", 0, 1},
@@ -76,10 +95,10 @@ TEST(SearchLine, FoldsCapitalsOnlyToTheirOwnSmallLetters) {
     const struct {
         char32_t in, out;
     } cases[] = {
-        {U'A', U'a'},   {U'Z', U'z'},   {U'a', U'a'},   {U'@', U'@'},   {U'[', U'['},
-        {0xC0, 0xE0},   {0xDE, 0xFE},   {0xD7, 0xD7},   {0xDF, 0xDF},   {0xFF, 0xFF},
-        {0x100, 0x101}, {0x101, 0x101}, {0x139, 0x13A}, {0x13A, 0x13A}, {0x141, 0x142},
-        {0x178, 0xFF},  {0x17D, 0x17E}, {0x391, 0x3B1}, {0x3A2, 0x3A2}, {0x410, 0x430},
+        {U'A', U'a'},   {U'Z', U'z'},     {U'a', U'a'},   {U'@', U'@'},   {U'[', U'['},
+        {0xC0, 0xE0},   {0xDE, 0xFE},     {0xD7, 0xD7},   {0xDF, 0xDF},   {0xFF, 0xFF},
+        {0x100, 0x101}, {0x101, 0x101},   {0x139, 0x13A}, {0x13A, 0x13A}, {0x141, 0x142},
+        {0x178, 0xFF},  {0x17D, 0x17E},   {0x391, 0x3B1}, {0x3A2, 0x3A2}, {0x410, 0x430},
         {0x401, 0x451}, {0x20AC, 0x20AC},
     };
     for (const auto& c : cases) {

@@ -337,8 +337,8 @@ TEST_F(SessionLog, AFailedOpenSaysWhyInRedAndShowsNoConfirmation) {
     EXPECT_EQ(attr, pair_attr(PAIR_RED));
     EXPECT_EQ(out_sbuf_count, 1) << "and no [Logging ON]";
     char status[256];
-    format_status(status, sizeof status, time(nullptr), connected ? "Node" : nullptr,
-                  connect_time, false, logging != 0);
+    format_status(status, sizeof status, time(nullptr), connected ? "Node" : nullptr, connect_time,
+                  false, logging != 0);
     EXPECT_EQ(std::string(status).find("LOG"), std::string::npos) << status;
     connected = 0;
     ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -355,8 +355,8 @@ void expect_write_failure_reported(const char* reason) {
               std::string("*** Log write failed: ") + reason + " - logging off");
     EXPECT_EQ(attr, pair_attr(PAIR_RED));
     char status[256];
-    format_status(status, sizeof status, time(nullptr), connected ? "Node" : nullptr,
-                  connect_time, false, logging != 0);
+    format_status(status, sizeof status, time(nullptr), connected ? "Node" : nullptr, connect_time,
+                  false, logging != 0);
     EXPECT_EQ(std::string(status).find("LOG"), std::string::npos) << status;
     EXPECT_NE(std::string(status).find("| Node |"), std::string::npos) << status;
 }

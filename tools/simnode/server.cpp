@@ -37,7 +37,7 @@ struct client {
     bool lingering = false; // shut down for writing; waiting for the client to close
     int64_t linger_until = 0;
     int64_t close_at = -1; // --close-after: when the node ends this connection
-    int record_fd = -1; // this client's own record file
+    int record_fd = -1;    // this client's own record file
     session s;
     // Replay and flood: bytes made but not yet taken by the socket.
     std::string pending;

@@ -319,8 +319,7 @@ TEST(DorlinkCommandLine, EachCaseEndsWithItsStatusAndStreams) {
         {"-c abc", "", "dorlink: option -c: not a host number: \"abc\"\n" + usage, 2},
         {"-c ' +1'", "", "dorlink: option -c: not a host number: \" +1\"\n" + usage, 2},
         {"-c -h", "", "dorlink: option -c: not a host number: \"-h\"\n" + usage, 2},
-        {"--connect 1x", "", "dorlink: option --connect: not a host number: \"1x\"\n" + usage,
-         2},
+        {"--connect 1x", "", "dorlink: option --connect: not a host number: \"1x\"\n" + usage, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -328,9 +327,9 @@ TEST(DorlinkCommandLine, EachCaseEndsWithItsStatusAndStreams) {
         temp_home streams;
         const std::string out = streams.path() + "/std";
         // Exactly these bytes: curses never started, so the screen was not touched.
-        const std::string status = run_capture("HOME='" + home.path() + "' " + DORLINK_BINARY +
-                                               " " + c.args + " >'" + out + ".1' 2>'" + out +
-                                               ".2' </dev/null; echo $?");
+        const std::string status =
+            run_capture("HOME='" + home.path() + "' " + DORLINK_BINARY + " " + c.args + " >'" +
+                        out + ".1' 2>'" + out + ".2' </dev/null; echo $?");
         EXPECT_EQ(status, std::to_string(c.status) + "\n");
         EXPECT_EQ(run_capture("cat '" + out + ".1'"), c.out ? std::string(c.out) : usage);
         EXPECT_EQ(run_capture("cat '" + out + ".2'"), c.err);

@@ -75,8 +75,8 @@ TEST(ProgramEnd, EndSignalsEndTheProgramInOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
         temp_dir work{"dorlink-end"};
-        simnode_process node(SIMNODE_BINARY, {"--account", "n0call:s3cret", "--interval",
-                                              "100000"});
+        simnode_process node(SIMNODE_BINARY,
+                             {"--account", "n0call:s3cret", "--interval", "100000"});
         ASSERT_TRUE(node.ok());
         write_file(work.path() + "/.ZAVDorlink.ini",
                    "[Host1]\nHost=127.0.0.1\nPort=" + node.port_text() +

@@ -12,4 +12,4 @@ extern int32_t mon_flen;
 // Handles one block of received bytes (len at least 1), exactly as one receive returned it.
 void zav_process(const char* data, int len);
 // Back to between frames, discarding a partly collected frame.
-void demux_reset();
+void stream_split_reset();

@@ -1,5 +1,5 @@
 // The command line of dorlink.
-#include "cmdline.h"
+#include "command_line.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +11,8 @@ bool is(const char* a, const char* short_form, const char* long_form) {
     return strcmp(a, short_form) == 0 || strcmp(a, long_form) == 0;
 }
 
-cmdline fail(cmdline c, const char* fmt, const char* option, const char* value = "") {
-    c.action = cmdline_action::error;
+command_line fail(command_line c, const char* fmt, const char* option, const char* value = "") {
+    c.action = command_line_action::error;
     snprintf(c.problem, sizeof c.problem, fmt, option, value);
     // The problem is one line, whatever bytes the argument held.
     for (char* p = c.problem; *p; p++)
@@ -41,16 +41,16 @@ bool read_host_number(const char* text, int& n) {
     return true;
 }
 
-cmdline parse_cmdline(int argc, const char* const* argv) {
-    cmdline c{cmdline_action::run, -1, {}, nullptr};
+command_line parse_command_line(int argc, const char* const* argv) {
+    command_line c{command_line_action::run, -1, {}, nullptr};
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         if (is(a, "-h", "--help")) {
-            c.action = cmdline_action::help;
+            c.action = command_line_action::help;
             return c;
         }
         if (is(a, "-V", "--version")) {
-            c.action = cmdline_action::version;
+            c.action = command_line_action::version;
             return c;
         }
         if (strcmp(a, "--view") == 0) {

@@ -1,6 +1,6 @@
 // The receive stream demultiplexer: splits each received block into session
 // text, monitor frames (0xFF ... 0xFE) and the port-list frame (0xFF 0xFF ...).
-#include "demux.h"
+#include "stream_split.h"
 
 #include <cstring>
 
@@ -141,7 +141,7 @@ void zav_process(const char* data, int len) {
     if (logging && log_file) log_write(data, static_cast<size_t>(len));
 }
 
-void demux_reset() {
+void stream_split_reset() {
     in_mon_frame = 0;
     mon_flen = 0;
 }

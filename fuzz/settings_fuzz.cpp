@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "client.h"
-#include "config.h"
 #include "invariants.h"
 #include "ports.h"
+#include "settings.h"
 #include "temp_dir.h"
 
 namespace {

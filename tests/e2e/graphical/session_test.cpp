@@ -6,8 +6,8 @@
 #include "zav_app.h"
 #include "zav_steps.h"
 
-#include <gtest/gtest.h>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
 
@@ -108,8 +108,8 @@ TEST_F(Session, TypedLineArrivesAsItsBytesAndOneCrAndShowsInTheOutputPane) {
     ASSERT_TRUE(connect_by_enter(*app, node));
     node.send("Welcome to the node\rlogin: ");
     // The prompt must be taken in before the line is typed, as a person would see it first.
-    ASSERT_TRUE(wait_until(
-        [&] { return node.unacknowledged() == 0 && node.client_receive_queue() == 0; }));
+    ASSERT_TRUE(
+        wait_until([&] { return node.unacknowledged() == 0 && node.client_receive_queue() == 0; }));
     app->type_line("hello node");
     ASSERT_TRUE(node.wait_received("\r"));
     EXPECT_EQ(node.received(), "hello node\r");
@@ -243,8 +243,10 @@ TEST_F(Session, DisconnectTwiceEndsTheSessionOnce) {
     run_command({"xdotool", "windowfocus", "--sync", std::to_string(app->main_window())},
                 app->x().name());
     run_command({"xdotool", "key", "ctrl+d", "ctrl+d"}, app->x().name());
-    EXPECT_TRUE(wait_until(
-        [&] { return app->title() == DisconnectedAtOnceTitle || app->title() == DisconnectedByReceiveTitle; }));
+    EXPECT_TRUE(wait_until([&] {
+        return app->title() == DisconnectedAtOnceTitle ||
+               app->title() == DisconnectedByReceiveTitle;
+    }));
     const std::string title = app->title();
     EXPECT_TRUE(node.wait_client_closed());
     std::string out = pane_text(*app, LogOutputItem, "Log Output");
@@ -262,8 +264,10 @@ TEST_F(Session, QuickDoubleClickOnDisconnectEndsTheSessionAndTheEntryTakesEnterA
     double_click_at(app->x(), bar[1].cx(), bar[1].cy(), 150ms);
     // Whether the second click comes before the next tick or after it, the
     // session ends, with one title or the other.
-    EXPECT_TRUE(wait_until(
-        [&] { return app->title() == DisconnectedAtOnceTitle || app->title() == DisconnectedByReceiveTitle; }));
+    EXPECT_TRUE(wait_until([&] {
+        return app->title() == DisconnectedAtOnceTitle ||
+               app->title() == DisconnectedByReceiveTitle;
+    }));
     EXPECT_TRUE(node.wait_client_closed());
     EXPECT_TRUE(app->wait_menus_closed()); // no empty list left open
     app->shot("double_click_disconnect");

@@ -102,9 +102,8 @@ TEST_F(Reconnect, NodeClosingTheSessionIsFollowedByALoginAfterTheFirstDelay) {
         << screen->text();
     EXPECT_EQ(count_of(node->recorded(), "N0CALL\rsecret\rZAVDorlink\r"), 2u);
     // The command may reach the node after the welcome that the login brought.
-    EXPECT_TRUE(screen->wait_until([&] {
-        return count_of(node->recorded(), "\\\\\\\\ffff 1 1 0 1 1 0 1\r") == 2;
-    }));
+    EXPECT_TRUE(screen->wait_until(
+        [&] { return count_of(node->recorded(), "\\\\\\\\ffff 1 1 0 1 1 0 1\r") == 2; }));
     EXPECT_TRUE(screen->wait_for("| Sim Node |"));
     disconnect();
 }
@@ -147,9 +146,9 @@ TEST_F(Reconnect, StatusLineCountsDownAndDisconnectStopsTheTries) {
     screen->keys({"c"});
     ASSERT_TRUE(wait_out("Reconnecting to Sim Node (try 2)", 15s)) << screen->text();
     ASSERT_TRUE(wait_out("Reconnecting in 4 s...", 15s)) << screen->text();
-    EXPECT_TRUE(screen->wait_until(
-        [&] { return screen->rows()[0].find(" | Reconnecting in 3 s | Mon:ON |") != std::string::npos; }))
-        << screen->rows()[0];
+    EXPECT_TRUE(screen->wait_until([&] {
+        return screen->rows()[0].find(" | Reconnecting in 3 s | Mon:ON |") != std::string::npos;
+    })) << screen->rows()[0];
     disconnect();
     ASSERT_TRUE(wait_out("Reconnect cancelled.")) << screen->text();
     expect_yellow("Reconnect cancelled.");

@@ -44,9 +44,8 @@ class Scrollback : public testing::Test {
     }
     void start(const std::string& session_lines) {
         node = std::make_unique<simnode_process>(
-            SIMNODE_BINARY,
-            std::vector<std::string>{"--replay", home + "/lines.raw", "--block", "4096", "--pace",
-                                     "0"});
+            SIMNODE_BINARY, std::vector<std::string>{"--replay", home + "/lines.raw", "--block",
+                                                     "4096", "--pace", "0"});
         ASSERT_TRUE(node->ok());
         ASSERT_TRUE(write_file(home + "/.ZAVDorlink.ini",
                                "[Session 1]\n" + session_lines +

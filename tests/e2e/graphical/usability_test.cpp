@@ -14,8 +14,6 @@
 
 namespace {
 
-
-
 // The program run without a display; its status, output and errors.
 struct run_result {
     int status = -1;
@@ -36,7 +34,8 @@ run_result run_without_display(const std::vector<std::string>& args) {
 
 // Pixels darker than the pane's white background inside a rectangle of a screenshot.
 int dark_pixels(const std::string& png, const x_rect& r) {
-    return count_pixels(png, r, [](const guchar* c) { return c[0] < 100 && c[1] < 100 && c[2] < 100; });
+    return count_pixels(png, r,
+                        [](const guchar* c) { return c[0] < 100 && c[1] < 100 && c[2] < 100; });
 }
 
 // Setup > TCP Hosts, opened as a person does: onto the item, and a click if
@@ -99,7 +98,8 @@ TEST(StartupHint, AnEmptyWindowSaysWhatToDoAndTheHintIsNeverLoggedOrSent) {
         zav_app app;
         ASSERT_TRUE(app.ok());
         ASSERT_TRUE(app.shot("hint_no_host"));
-        EXPECT_GT(dark_pixels(std::string(SCREENSHOT_DIR) + "/hint_no_host.png", output_pane(app)), 50);
+        EXPECT_GT(dark_pixels(std::string(SCREENSHOT_DIR) + "/hint_no_host.png", output_pane(app)),
+                  50);
         EXPECT_EQ(pane_text(app, LogOutputItem, "Log Output"), "");
         app.close_window();
         EXPECT_EQ(app.wait_exit(), 0);
@@ -110,7 +110,8 @@ TEST(StartupHint, AnEmptyWindowSaysWhatToDoAndTheHintIsNeverLoggedOrSent) {
     zav_app app(settings_with_host(std::to_string(node.port())));
     ASSERT_TRUE(app.ok());
     ASSERT_TRUE(app.shot("hint_with_host"));
-    EXPECT_GT(dark_pixels(std::string(SCREENSHOT_DIR) + "/hint_with_host.png", output_pane(app)), 50);
+    EXPECT_GT(dark_pixels(std::string(SCREENSHOT_DIR) + "/hint_with_host.png", output_pane(app)),
+              50);
     ASSERT_TRUE(connect_by_enter(app, node));
     // Connected: the hint has gone, and it never reached the node.
     ASSERT_TRUE(app.shot("hint_gone"));

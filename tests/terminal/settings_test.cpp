@@ -1,8 +1,8 @@
 // The settings file reader and writer and the legacy host list, each test in a
 // private home directory.
-#include "../support/terminal_state.h"
 #include "../support/small_fs.h"
 #include "../support/temp_dir.h"
+#include "../support/terminal_state.h"
 #include "../support/test_files.h"
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <pwd.h>
 #include <functional>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "client.h"
-#include "config.h"
 #include "panes.h"
 #include "ports.h"
 #include "reconnect.h"
+#include "settings.h"
 
 namespace {
 
@@ -618,7 +618,7 @@ TEST_F(Settings, SymbolicLinkStaysALink) {
 }
 
 // A save that failed says so, with the system's reason and the file.
-void expect_not_saved(const config_save_result& r, const char* why) {
+void expect_not_saved(const settings_save_result& r, const char* why) {
     EXPECT_FALSE(r.saved);
     const std::string reason = r.reason;
     EXPECT_EQ(reason.rfind(why, 0), 0u) << reason;
@@ -658,7 +658,7 @@ TEST_F(Settings, SaveIntoADirectoryThatCannotBeWritten) {
     mon_tx = 1;
     num_hosts = 1;
     hosts[0] = {"node", "23", "", "", ""};
-    config_save_result r{};
+    settings_save_result r{};
     as_ordinary_user([&] { r = save_config(); });
     expect_not_saved(r, "Permission denied");
     ASSERT_EQ(chmod(home.c_str(), 0700), 0);
@@ -689,7 +689,7 @@ TEST_F(Settings, AReadOnlySettingsFileIsNotReplaced) {
     load_config();
     num_hosts = 1;
     hosts[0] = {"node", "23", "", "", ""};
-    config_save_result r{};
+    settings_save_result r{};
     as_ordinary_user([&] { r = save_config(); });
     expect_not_saved(r, "Permission denied");
     EXPECT_EQ(read_file(settings), old_text);
@@ -790,7 +790,7 @@ TEST_F(Settings, SaveTellsWhetherItSaved) {
     // A settings file that is a directory cannot be replaced: the save says why.
     ASSERT_EQ(unlink(settings.c_str()), 0);
     ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
-    const config_save_result r = save_config();
+    const settings_save_result r = save_config();
     ASSERT_FALSE(r.saved);
     EXPECT_STRNE(r.reason, "");
 }
@@ -814,7 +814,7 @@ TEST_F(Settings, WithoutAnyHomeTheWorkingDirectoryIsNeitherReadNorWritten) {
         if (num_hosts != 0) return 1;
         num_hosts = 1;
         hosts[0] = {"node", "23", "", "", ""};
-        const config_save_result r = save_config();
+        const settings_save_result r = save_config();
         if (r.saved || strstr(r.reason, "home") == nullptr) return 2;
         return 0;
     });
@@ -854,7 +854,7 @@ TEST_F(Settings, AFifoDeviceOrDirectoryAsTheSettingsFileIsNotReadAndSaysSo) {
         hang_guard guard;
         startup_state();
         load_config();
-        EXPECT_EQ(std::string(config_notice()),
+        EXPECT_EQ(std::string(settings_notice()),
                   "Settings file " + settings + " is not a regular file: not read.\n");
         EXPECT_EQ(num_hosts, 1) << "taken as no file: the legacy list is read";
         EXPECT_STREQ(hosts[0].host, "legacy");
@@ -866,12 +866,12 @@ TEST_F(Settings, AFifoAsTheLegacyHostListIsNotReadAndSaysSo) {
     ASSERT_EQ(mkfifo(legacy.c_str(), 0600), 0);
     hang_guard guard;
     load_config();
-    EXPECT_EQ(std::string(config_notice()),
+    EXPECT_EQ(std::string(settings_notice()),
               "Host list " + legacy + " is not a regular file: not read.\n");
     EXPECT_EQ(num_hosts, 0);
     unlink(legacy.c_str());
     load_config();
-    EXPECT_STREQ(config_notice(), "") << "each load starts without a notice";
+    EXPECT_STREQ(settings_notice(), "") << "each load starts without a notice";
 }
 
 TEST_F(Settings, ALinkToARegularFileIsReadWithoutANotice) {
@@ -879,7 +879,7 @@ TEST_F(Settings, ALinkToARegularFileIsReadWithoutANotice) {
     write_file(real, "[Host1]\nHost=linked\n");
     ASSERT_EQ(symlink(real.c_str(), settings.c_str()), 0);
     load_config();
-    EXPECT_STREQ(config_notice(), "");
+    EXPECT_STREQ(settings_notice(), "");
     EXPECT_EQ(num_hosts, 1);
     EXPECT_STREQ(hosts[0].host, "linked");
 }

@@ -15,7 +15,6 @@ namespace {
 
 const std::string Waiting = "ZAVDorlink Version 1.0.0.32 - Reconnecting in ";
 
-
 std::size_t count_of(const std::string& text, const std::string& needle) {
     std::size_t n = 0;
     for (auto p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
@@ -40,9 +39,9 @@ class Reconnect : public testing::Test {
     }
     void start(const std::string& session_lines, const std::string& password = "pw") {
         app = std::make_unique<zav_app>("[Session 1]\nMonPorts=1\nPosition=0,0,820,620\n" +
-                                        session_lines + "Host1=127.0.0.1\nPort1=" +
-                                        node->port_text() + "\nUser1=N0CALL\nPass1=" + password +
-                                        "\n");
+                                        session_lines +
+                                        "Host1=127.0.0.1\nPort1=" + node->port_text() +
+                                        "\nUser1=N0CALL\nPass1=" + password + "\n");
         ASSERT_TRUE(app->ok());
     }
     // The output pane's text, as Setup > Log Output writes it to a file.

@@ -6,7 +6,7 @@
 inline constexpr char USAGE_TEXT[] = "Usage: dorlink [-c N]\n  -c N  auto-connect to host N";
 
 // What the command line asks for.
-enum class cmdline_action {
+enum class command_line_action {
     run,     // start the client
     help,    // print the usage text and exit with status 0
     version, // print the version line and exit with status 0
@@ -15,15 +15,15 @@ enum class cmdline_action {
 
 inline constexpr int CMDLINE_PROBLEM_BYTES = 160;
 
-struct cmdline {
-    cmdline_action action;
+struct command_line {
+    command_line_action action;
     int connect_index;                   // host to connect to at start, -1 = none
     char problem[CMDLINE_PROBLEM_BYTES]; // with action error: one line naming the problem
     const char* view_file; // --view FILE: the session log to show (no connection), or nullptr
 };
 
 // Reads the arguments left to right; help, version and the first problem end the reading.
-[[nodiscard]] cmdline parse_cmdline(int argc, const char* const* argv);
+[[nodiscard]] command_line parse_command_line(int argc, const char* const* argv);
 
 // Reads a host number: an optional "-" and then one or more decimal digits,
 // nothing else. Sets n (a negative number gives -1) and returns true, or

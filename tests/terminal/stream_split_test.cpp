@@ -9,11 +9,11 @@
 
 #include "client.h"
 #include "colours.h"
-#include "demux.h"
 #include "pane_rings.h"
 #include "panes.h"
 #include "ports.h"
 #include "session_log.h"
+#include "stream_split.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void fresh_connection() {
     client_reset_state();
     panes_reset();
     ports_reset();
-    demux_reset();
+    stream_split_reset();
 }
 
 void feed(const std::vector<std::string>& blocks) {
@@ -298,7 +298,7 @@ TEST_F(Demux, FramesWhileThePaneIsHiddenAreDiscarded) {
 TEST_F(Demux, ResetDiscardsAPartFrame) {
     fresh_connection();
     feed({FF + "part of a frame"});
-    demux_reset();
+    stream_split_reset();
     EXPECT_EQ(in_mon_frame, 0);
     EXPECT_EQ(mon_flen, 0);
     feed({"text" + FF + "new" + FE});

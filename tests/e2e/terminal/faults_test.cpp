@@ -128,8 +128,7 @@ class Faults : public testing::Test {
             return w.size() == static_cast<size_t>(ROWS) &&
                    w[0].compare(0, STATUS_START.size(), STATUS_START) == 0 &&
                    w[SEP].find(" Output ") != std::string::npos &&
-                   w[SEP2].find(" Input ") != std::string::npos &&
-                   w[INPUT].compare(0, 1, ">") == 0;
+                   w[SEP2].find(" Input ") != std::string::npos && w[INPUT].compare(0, 1, ">") == 0;
         });
         const auto r = rows();
         ASSERT_EQ(r.size(), static_cast<size_t>(ROWS));

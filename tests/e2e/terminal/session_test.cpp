@@ -167,9 +167,8 @@ TEST(ManualLogin, PasswordWasShownStoredAndLoggedInClear) {
     const temp_dir home_dir("dorlink-home");
     ASSERT_FALSE(home_dir.path().empty());
     const std::string& home = home_dir.path();
-    simnode_process node(SIMNODE_BINARY,
-                         {"--account", "n0call:s3cret", "--interval", "100000", "--prompt-delay",
-                          "300"});
+    simnode_process node(SIMNODE_BINARY, {"--account", "n0call:s3cret", "--interval", "100000",
+                                          "--prompt-delay", "300"});
     ASSERT_TRUE(node.ok());
     ASSERT_TRUE(write_file(home + "/.ZAVDorlink.ini", "[Host1]\nHost=127.0.0.1\nPort=" +
                                                           node.port_text() + "\nPath=SimNode\n"));

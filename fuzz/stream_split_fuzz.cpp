@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "client.h"
-#include "demux.h"
 #include "invariants.h"
 #include "pane_rings.h"
 #include "panes.h"
 #include "ports.h"
 #include "session_log.h"
+#include "stream_split.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void fresh_state(uint8_t flags) {
     client_reset_state();
     panes_reset();
     ports_reset();
-    demux_reset();
+    stream_split_reset();
     mon_nodes = flags & 1;
     mon_visible = (flags >> 1) & 1;
 }

@@ -1,6 +1,6 @@
 // The settings file ~/.ZAVDorlink.ini (read at start, written whole by the
 // host editor) and the legacy host list ~/.dorlinkrc (read only).
-#include "config.h"
+#include "settings.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -309,7 +309,7 @@ bool writable(const char* path) {
 }
 
 // Says why a save failed: the file and the system's text for err.
-void fail(config_save_result& r, const char* path, int err) {
+void fail(settings_save_result& r, const char* path, int err) {
     r.saved = false;
     // A long path is cut: the system's text matters more, so it comes first.
     const int n = snprintf(r.reason, sizeof r.reason, "%s (%s)", strerror(err), path);
@@ -318,7 +318,7 @@ void fail(config_save_result& r, const char* path, int err) {
 
 // Writes text over the existing file at target. Used only where no new file
 // can be made beside it; the old content is then at risk while it is written.
-bool rewrite_in_place(const char* target, const char* text, size_t len, config_save_result& r) {
+bool rewrite_in_place(const char* target, const char* text, size_t len, settings_save_result& r) {
     int fd = open(target, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         fail(r, target, errno);
@@ -336,7 +336,7 @@ bool rewrite_in_place(const char* target, const char* text, size_t len, config_s
 // Replaces the file at target by text, atomically: the text goes to a new
 // file beside it (owner read/write only, or the old file's permission bits),
 // which is renamed over the old file only once it is complete on disk.
-bool replace_file(const char* target, const char* text, size_t len, config_save_result& r) {
+bool replace_file(const char* target, const char* text, size_t len, settings_save_result& r) {
     // A settings file that its owner made read-only stays as it is.
     if (access(target, F_OK) == 0 && !writable(target)) {
         fail(r, target, EACCES);
@@ -405,11 +405,11 @@ void load_config() {
     fclose(f);
 }
 
-const char* config_notice() {
+const char* settings_notice() {
     return cfg_notice;
 }
 
-void config_reset() {
+void settings_reset() {
     cfg_path[0] = '\0';
     cfg_notice[0] = '\0';
 }
@@ -446,8 +446,8 @@ int format_config(char* buf, size_t size) {
     return out.overflow ? -1 : static_cast<int>(out.len);
 }
 
-config_save_result save_config() {
-    config_save_result r{};
+settings_save_result save_config() {
+    settings_save_result r{};
     if (!form_cfg_path()) {
         snprintf(r.reason, sizeof r.reason,
                  "no home directory (HOME is not set and the account has none)");

@@ -11,23 +11,23 @@ inline constexpr int CONFIG_TEXT_BYTES = 8192;
 
 // Reads the settings file, or the legacy host list when it cannot be opened.
 // Without a home directory it reads neither. Shows nothing: what the user
-// should know waits in config_notice().
+// should know waits in settings_notice().
 void load_config();
 // Lines for the output pane from the last load_config ("" when none): a
 // settings file or host list that is not a regular file and was not read.
-[[nodiscard]] const char* config_notice();
+[[nodiscard]] const char* settings_notice();
 // Forgets the settings path and the notice, so that the next load or save
 // forms the path again from HOME.
-void config_reset();
+void settings_reset();
 // What a save did: saved, or not and why (a short text for the user).
-struct config_save_result {
+struct settings_save_result {
     bool saved;
     char reason[256];
 };
 // Writes the whole settings file from the client state and tells whether it
 // worked. The old file stays whole until the new one is complete; a FIFO, a
 // device or a directory in its place is never written over.
-[[nodiscard]] config_save_result save_config();
+[[nodiscard]] settings_save_result save_config();
 // The directory that holds the settings file: HOME when it is set and not
 // empty, otherwise the account's home directory from the password database
 // (passwd_dir), otherwise none (nullptr).

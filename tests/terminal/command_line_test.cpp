@@ -1,5 +1,5 @@
 // The command line: options, N, the problems that end the program, and the usage text.
-#include "cmdline.h"
+#include "command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -9,20 +9,20 @@
 
 namespace {
 
-cmdline parse(std::initializer_list<const char*> args) {
+command_line parse(std::initializer_list<const char*> args) {
     std::vector<const char*> argv{"dorlink"};
     argv.insert(argv.end(), args);
-    return parse_cmdline(static_cast<int>(argv.size()), argv.data());
+    return parse_command_line(static_cast<int>(argv.size()), argv.data());
 }
 
 } // namespace
 
 TEST(Cmdline, ArgumentsAreReadLeftToRightAndTheFirstProblemEndsTheReading) {
-    using a = cmdline_action;
+    using a = command_line_action;
     struct Case {
         const char* name;
         std::initializer_list<const char*> args;
-        cmdline_action action;
+        command_line_action action;
         int connect;         // with action run
         const char* problem; // with action error
     };
@@ -35,21 +35,36 @@ TEST(Cmdline, ArgumentsAreReadLeftToRightAndTheFirstProblemEndsTheReading) {
         {"help after -c N still helps", {"-c", "1", "-h"}, a::help, -1, ""},
         {"help ends the reading before a bad option", {"--help", "-x"}, a::help, -1, ""},
         {"version ends the reading too", {"-V", "--conect", "1"}, a::version, -1, ""},
-        {"a bad option before help is an error", {"-x", "--help"}, a::error, -1,
+        {"a bad option before help is an error",
+         {"-x", "--help"},
+         a::error,
+         -1,
          "unknown option: \"-x\""},
-        {"misspelt --connect was silently ignored", {"--conect", "1"}, a::error, -1,
+        {"misspelt --connect was silently ignored",
+         {"--conect", "1"},
+         a::error,
+         -1,
          "unknown option: \"--conect\""},
         {"-c alone", {"-c"}, a::error, -1, "option -c needs a host number"},
         {"--connect alone", {"--connect"}, a::error, -1, "option --connect needs a host number"},
-        {"-c took -h as host 0", {"-c", "-h"}, a::error, -1,
+        {"-c took -h as host 0",
+         {"-c", "-h"},
+         a::error,
+         -1,
          "option -c: not a host number: \"-h\""},
-        {"-c abc connected to host 0", {"-c", "abc"}, a::error, -1,
+        {"-c abc connected to host 0",
+         {"-c", "abc"},
+         a::error,
+         -1,
          "option -c: not a host number: \"abc\""},
         {"blank and plus", {"-c", " +1"}, a::error, -1, "option -c: not a host number: \" +1\""},
         {"trailing text", {"-c", "3x"}, a::error, -1, "option -c: not a host number: \"3x\""},
         {"empty N", {"-c", ""}, a::error, -1, "option -c: not a host number: \"\""},
         {"a lone minus", {"-c", "-"}, a::error, -1, "option -c: not a host number: \"-\""},
-        {"N beyond 32 bits", {"-c", "2147483648"}, a::error, -1,
+        {"N beyond 32 bits",
+         {"-c", "2147483648"},
+         a::error,
+         -1,
          "option -c: not a host number: \"2147483648\""},
         {"largest N", {"-c", "2147483647"}, a::run, 2147483647, ""},
         {"negative N connects nowhere", {"-c", "-1"}, a::run, -1, ""},
@@ -65,12 +80,15 @@ TEST(Cmdline, ArgumentsAreReadLeftToRightAndTheFirstProblemEndsTheReading) {
         {"no abbreviations", {"--conn", "1"}, a::error, -1, "unknown option: \"--conn\""},
         {"a word that is no option", {"node"}, a::error, -1, "unknown option: \"node\""},
         {"the problem stays one line", {"-x\ny"}, a::error, -1, "unknown option: \"-x?y\""},
-        {"-c with a bad N then help", {"-c", "x", "-h"}, a::error, -1,
+        {"-c with a bad N then help",
+         {"-c", "x", "-h"},
+         a::error,
+         -1,
          "option -c: not a host number: \"x\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const cmdline r = parse(c.args);
+        const command_line r = parse(c.args);
         EXPECT_EQ(r.action, c.action);
         if (c.action == a::run) {
             EXPECT_EQ(r.connect_index, c.connect);
@@ -86,11 +104,11 @@ TEST(Cmdline, UsageText) {
 }
 
 TEST(Cmdline, ViewTakesTheNextArgumentAsTheLogFile) {
-    using a = cmdline_action;
+    using a = command_line_action;
     const struct {
         const char* name;
         std::initializer_list<const char*> args;
-        cmdline_action action;
+        command_line_action action;
         const char* file;    // with action run; nullptr: no log viewed
         const char* problem; // with action error
     } cases[] = {
@@ -101,13 +119,16 @@ TEST(Cmdline, ViewTakesTheNextArgumentAsTheLogFile) {
         {"-c -1 connects nowhere beside it", {"-c", "-1", "--view", "a.log"}, a::run, "a.log", ""},
         {"--view alone", {"--view"}, a::error, nullptr, "option --view needs a file name"},
         {"no abbreviation", {"--vie", "a.log"}, a::error, nullptr, "unknown option: \"--vie\""},
-        {"a connection beside it", {"--view", "a.log", "-c", "0"}, a::error, nullptr,
+        {"a connection beside it",
+         {"--view", "a.log", "-c", "0"},
+         a::error,
+         nullptr,
          "options -c and --view exclude each other"},
         {"help still helps", {"--view", "a.log", "-h"}, a::help, nullptr, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const cmdline r = parse(c.args);
+        const command_line r = parse(c.args);
         EXPECT_EQ(r.action, c.action);
         if (c.action == a::run) {
             if (c.file)

@@ -57,8 +57,8 @@ class NodeSession : public testing::Test {
     void start(const std::string& args, int rows) {
         const std::string cmd =
             "sh -c \"cd '" + work + "' && exec '" DORLINK_BINARY "' " + args + "\"";
-        screen = std::make_unique<tmux_screen>(cmd, 80, rows,
-                                               std::vector<std::string>{"HOME=" + home});
+        screen =
+            std::make_unique<tmux_screen>(cmd, 80, rows, std::vector<std::string>{"HOME=" + home});
     }
     void send_line(const std::string& text) {
         screen->type(text);
@@ -154,14 +154,14 @@ TEST_F(NodeSession, ALogRecordedLiveIsViewedAsItWasShown) {
     ASSERT_TRUE(s.wait_for("*** Disconnected")) << s.text();
     s.keys({"C-a", "c"});
     const auto logged = [&](const std::string& needle) {
-        return s.wait_until([&] { return read_file(work + "/" + log).find(needle) !=
-                                         std::string::npos; });
+        return s.wait_until(
+            [&] { return read_file(work + "/" + log).find(needle) != std::string::npos; });
     };
     ASSERT_TRUE(logged("Type HELP for the commands")) << s.text();
     send_line("HELP");
     ASSERT_TRUE(logged("Anything else is echoed back.\r" + PROMPT + "\r")) << s.text();
-    ASSERT_TRUE(s.wait_until(
-        [&] { return count_of(read_file(work + "/" + log), "\xFE") >= 30; }, 20s));
+    ASSERT_TRUE(
+        s.wait_until([&] { return count_of(read_file(work + "/" + log), "\xFE") >= 30; }, 20s));
     node->stop();
     ASSERT_TRUE(s.wait_for("*** Server closed connection ***")) << s.text();
     s.settle();
@@ -251,9 +251,9 @@ TEST_F(NodeSession, ALogRecordedLiveIsViewedAsItWasShown) {
         SCOPED_TRACE(key);
         const size_t before = count_of(v.text(), "Not while viewing a log");
         v.keys({"C-a", key});
-        EXPECT_TRUE(v.wait_until(
-            [&] { return count_of(v.text(), "Not while viewing a log") > before; }))
-            << v.text();
+        EXPECT_TRUE(v.wait_until([&] {
+            return count_of(v.text(), "Not while viewing a log") > before;
+        })) << v.text();
     }
     v.keys({"C-a", "q"});
     ASSERT_TRUE(v.wait_exit());
@@ -267,8 +267,8 @@ TEST_F(NodeSession, ALogRecordedLiveIsViewedAsItWasShown) {
 TEST(ViewCommandLine, AMissingFileEndsWithOneLineAndStatus1BeforeTheScreen) {
     temp_dir dir{"dorlink-view"};
     const std::string missing = dir.file("missing.log");
-    const std::string out = run_capture("'" DORLINK_BINARY "' --view '" + missing +
-                                        "' 2>'" + dir.file("err") + "' </dev/null; echo status $?");
+    const std::string out = run_capture("'" DORLINK_BINARY "' --view '" + missing + "' 2>'" +
+                                        dir.file("err") + "' </dev/null; echo status $?");
     EXPECT_EQ(out, "status 1\n"); // nothing on standard output: the screen was never touched
     EXPECT_EQ(read_file(dir.file("err")),
               "dorlink: cannot open " + missing + ": No such file or directory\n");
