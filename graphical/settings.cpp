@@ -184,18 +184,15 @@ int host_number(const char* s) {
     return scan_int(s, v) ? v : 0;
 }
 
-// Takes "Position" into `g` and prints the start-up line with it.
+// Takes "Position" into `g`. Nothing is printed: standard output stays quiet
+// at start, since it ends up in the desktop session's log.
 void read_position(std::string_view text, geometry& g) {
     std::string_view v;
-    char position[1024];
-    bool found = session_value(text, "Position", v);
-    if (found) {
-        char raw[sizeof position];
-        std::snprintf(raw, sizeof raw, "%.*s", static_cast<int>(v.size()), v.data());
-        unescape_value(raw, position, sizeof position);
-        scan_position(position, g);
-    }
-    g_print("%s %d %d %d %d\n", found ? position : "(none)", g.x, g.y, g.width, g.height);
+    if (!session_value(text, "Position", v)) return;
+    char raw[1024], position[1024];
+    std::snprintf(raw, sizeof raw, "%.*s", static_cast<int>(v.size()), v.data());
+    unescape_value(raw, position, sizeof position);
+    scan_position(position, g);
 }
 
 // The integer keys, brought into the range that the tables allow.

@@ -175,17 +175,17 @@ TEST_F(Settings, OutOfRangeValuesAreBroughtIntoRange) {
     }
 }
 
-TEST_F(Settings, PositionAndTheStartLine) {
+// The saved position used to be printed on standard output at every start,
+// where it landed in the desktop session's log; reading it prints nothing.
+TEST_F(Settings, PositionIsReadWithoutPrintingIt) {
     struct Case {
         const char* file;
         int gx, gy, width, height;
-        const char* line;
     } cases[] = {
-        {"[Session 1]\nPosition=100,200,650,400\n", 100, 200, 650, 400,
-         "100,200,650,400 100 200 650 400\n"},
-        {"[Session 1]\nPosition=5,6\n", 5, 6, 0, 0, "5,6 5 6 0 0\n"},
-        {"[Session 1]\nPosition=junk\n", 0, 0, 0, 0, "junk 0 0 0 0\n"},
-        {"[Session 1]\nMTX=1\n", 0, 0, 0, 0, "(none) 0 0 0 0\n"},
+        {"[Session 1]\nPosition=100,200,650,400\n", 100, 200, 650, 400},
+        {"[Session 1]\nPosition=5,6\n", 5, 6, 0, 0},
+        {"[Session 1]\nPosition=junk\n", 0, 0, 0, 0},
+        {"[Session 1]\nMTX=1\n", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -193,8 +193,7 @@ TEST_F(Settings, PositionAndTheStartLine) {
         write_ini(c.file);
         testing::internal::CaptureStdout();
         ReadConfig();
-        std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out, c.line);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(gx, c.gx);
         EXPECT_EQ(gy, c.gy);
         EXPECT_EQ(width, c.width);
@@ -205,7 +204,7 @@ TEST_F(Settings, PositionAndTheStartLine) {
 TEST_F(Settings, NoFileGivesZerosAndEmptyHosts) {
     testing::internal::CaptureStdout();
     ReadConfig();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "(none) 0 0 0 0\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(PortMask, 0);
     EXPECT_EQ(MonPorts, 0);
     EXPECT_EQ(CurrentHost, 0);
@@ -314,7 +313,8 @@ TEST_F(Settings, HostDialogSaveKeepsTheSettingsInMemoryAndReadsTheHostsAgain) {
     std::strcpy(Host[1], "not saved"); // another host's field comes from the file again
     testing::internal::CaptureStdout();
     EXPECT_EQ(save_host(0), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "10,20,650,400 10 20 650 400\n");
+    // Reading the file again prints nothing, as at start.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(mtxparam, 1);
     EXPECT_EQ(MCOM, 1);
     EXPECT_EQ(MonNODES, 1);

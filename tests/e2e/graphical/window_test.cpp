@@ -36,8 +36,8 @@ TEST(Window, FirstStartOpensAtTheOriginInItsNaturalSizeAndSavesWhenClosed) {
     zav_app app;
     ASSERT_TRUE(app.ok());
     EXPECT_EQ(app.title(), "ZAVDorlink");
-    ASSERT_TRUE(app.program().wait_out("\n"));
-    EXPECT_EQ(app.program().out().substr(0, 15), "(none) 0 0 0 0\n");
+    // Nothing on standard output at start: it lands in the session's log.
+    EXPECT_EQ(app.program().out(), "");
     x_rect g = app.x().geometry(app.main_window());
     EXPECT_EQ(g.x, 0);
     EXPECT_EQ(g.y, 0);
@@ -51,7 +51,7 @@ TEST(Window, FirstStartOpensAtTheOriginInItsNaturalSizeAndSavesWhenClosed) {
     app.close_window();
     ASSERT_EQ(app.wait_exit(), 0);
     std::string size = std::to_string(g.w) + " " + std::to_string(g.h) + "\n";
-    EXPECT_EQ(app.program().out(), "(none) 0 0 0 0\ndelete event occurred\n" + size + size);
+    EXPECT_EQ(app.program().out(), "delete event occurred\n" + size + size);
     EXPECT_EQ(file_mode(app.settings_path()), 0600);
     EXPECT_NE(app.settings().find("\nPosition=0,0," + std::to_string(g.w) + "," +
                                   std::to_string(g.h) + "\nScrollwin=0,0\n"),
@@ -64,8 +64,7 @@ TEST(Window, SavedPositionGivesPlaceSizeAndAnEntryOfAHundredCharacters) {
     ASSERT_TRUE(node.ok());
     zav_app app(settings_with_host(std::to_string(node.port()), "Position=100,200,650,400\n"));
     ASSERT_TRUE(app.ok());
-    ASSERT_TRUE(app.program().wait_out("\n"));
-    EXPECT_EQ(app.program().out().substr(0, 33), "100,200,650,400 100 200 650 400\n");
+    EXPECT_EQ(app.program().out(), "");
     x_rect g = app.x().geometry(app.main_window());
     EXPECT_EQ(g.x, 100);
     EXPECT_EQ(g.y, 200);
@@ -94,8 +93,7 @@ TEST(Window, MovingAndResizingThenClosingSavesTheNewPlaceAndSize) {
     }));
     app.close_window();
     ASSERT_EQ(app.wait_exit(), 0);
-    EXPECT_EQ(app.program().out(),
-              "100,200,650,400 100 200 650 400\ndelete event occurred\n700 450\n700 450\n");
+    EXPECT_EQ(app.program().out(), "delete event occurred\n700 450\n700 450\n");
     EXPECT_NE(app.settings().find("\nPosition=150,160,700,450\n"), std::string::npos)
         << app.settings();
     EXPECT_NE(app.settings().find("\nScrollwin=0,0\n"), std::string::npos) << app.settings();
