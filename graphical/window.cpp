@@ -19,6 +19,9 @@ GtkWidget* entry;
 
 namespace {
 
+// The mark at the end of each pane's buffer that the views scroll to.
+constexpr const char* PaneEndMark = "pane-end";
+
 // One pane: a scrolled window holding a text view that cannot be edited.
 GtkWidget* create_pane(GtkWidget*& pane_view, GtkTextBuffer*& buffer) {
     GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
@@ -84,11 +87,20 @@ void close_application() {
     gtk_main_quit();
 }
 
+// Scrolls to a mark at the buffer's end rather than to an iterator: the view
+// scrolls to a mark once it has measured the lines up to it, while an
+// iterator is placed by line heights not yet computed, which leaves the view
+// short of the end after a burst. The mark keeps to the end as text goes in
+// (right gravity); it is made the first time.
 void scroll_to_end(GtkWidget* pane_view, GtkTextBuffer* buffer) {
     if (!pane_view || !buffer) return;
-    GtkTextIter end;
-    gtk_text_buffer_get_end_iter(buffer, &end);
-    gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(pane_view), &end, 0.0, FALSE, 0.0, 0.0);
+    GtkTextMark* end_mark = gtk_text_buffer_get_mark(buffer, PaneEndMark);
+    if (!end_mark) {
+        GtkTextIter end;
+        gtk_text_buffer_get_end_iter(buffer, &end);
+        end_mark = gtk_text_buffer_create_mark(buffer, PaneEndMark, &end, FALSE);
+    }
+    gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(pane_view), end_mark, 0.0, FALSE, 0.0, 0.0);
 }
 
 gboolean ScrollTimer(gpointer) {
