@@ -42,10 +42,22 @@ constexpr std::size_t DrainBytesPerTick = 256 * 1024;
 constexpr int DrainBudgetMs = 30;
 constexpr int ConnectLimitMs = 5000;
 
-// The connect under way (its socket is not yet `sock`) and its two watches.
+// The host a socket was opened for, taken whole when its connect starts: the
+// login and the title follow it, whatever is chosen in the menus meanwhile.
+struct bound_host {
+    char host[HostSize];
+    char user[UserNameSize];
+    char password[PasswordSize];
+};
+
+// The connect under way (its socket is not yet `sock`), its host, its two
+// watches, and whether it opened Disconnect to end the wait.
 int PendingSock = -1;
+bound_host PendingHost;
+bound_host SessionHost;
 guint ConnectWatch;
 guint ConnectTimer;
+bool DisconnectOpenedForWait;
 // The socket-writable watch while queued bytes wait, and the drain that runs
 // again at once while a flood keeps coming.
 guint WritableWatch;
@@ -126,6 +138,19 @@ void set_keepalive(int fd) {
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
 }
 
+void bind_host(bound_host& b, const char* host) {
+    std::snprintf(b.host, sizeof b.host, "%s", host);
+    const bool known = CurrentHost >= 0 && CurrentHost < HostCount;
+    std::snprintf(b.user, sizeof b.user, "%s", known ? UserName[CurrentHost] : "");
+    std::snprintf(b.password, sizeof b.password, "%s", known ? Password[CurrentHost] : "");
+}
+
+// Ends the wait's hold on Disconnect: the entry goes back to how it was.
+void release_disconnect() {
+    if (DisconnectOpenedForWait) DisableDisconnectMenu();
+    DisconnectOpenedForWait = false;
+}
+
 void connect_done(bool ok) {
     remove_source(ConnectWatch);
     remove_source(ConnectTimer);
@@ -133,11 +158,14 @@ void connect_done(bool ok) {
     PendingSock = -1;
     if (!ok) {
         if (fd != -1) close(fd);
+        release_disconnect();
         if (ReconnectTryFailed("Connect Failed")) return;
         message_box("Connect Failed", "ZAVDorlink");
         return;
     }
+    DisconnectOpenedForWait = false;
     sock = fd;
+    SessionHost = PendingHost;
     Telnet_Connected(sock, 0);
 }
 
@@ -183,9 +211,11 @@ void SetTitle(const char* format, ...) {
 }
 
 int TCPConnect(const char* host, const char* port) {
-    // One attempt at a time: Enter or a host chosen while one waits does nothing.
-    if (PendingSock != -1) return 0;
+    // One attempt at a time: a new choice replaces the one that waits.
+    CancelConnect();
     Disconnecting = 0;
+    // The login goes to the host this socket is opened for, and to no other.
+    bind_host(PendingHost, host);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -215,7 +245,12 @@ int TCPConnect(const char* host, const char* port) {
         return 0;
     }
     // The main loop goes on while the connect waits: the window is drawn and
-    // answers, and the attempt ends within 5 seconds either way.
+    // answers, and the attempt ends within 5 seconds either way. Disconnect
+    // is at hand to end it sooner.
+    if (!DisconnectMenuSensitive()) {
+        EnableDisconnectMenu();
+        DisconnectOpenedForWait = true;
+    }
     ConnectWatch = g_unix_fd_add(fd, G_IO_OUT, connect_ready, nullptr);
     ConnectTimer = g_timeout_add(ConnectLimitMs, connect_timed_out, nullptr);
     return 1;
@@ -226,6 +261,11 @@ void CancelConnect() {
     remove_source(ConnectTimer);
     if (PendingSock != -1) close(PendingSock);
     PendingSock = -1;
+    release_disconnect();
+}
+
+bool ConnectPending() {
+    return PendingSock != -1;
 }
 
 void Telnet_Connected(int, int) {
@@ -233,9 +273,9 @@ void Telnet_Connected(int, int) {
     Connected = 1;
     send_queue_clear();
     char login[LoginLineSize];
-    SendMsg(login, format_login_line(login, UserName[CurrentHost], Password[CurrentHost]));
+    SendMsg(login, format_login_line(login, SessionHost.user, SessionHost.password));
     SendTraceOptions();
-    SetTitle("Dorlink Version %s - Connected to %s", VersionString, Host[CurrentHost]);
+    SetTitle("Dorlink Version %s - Connected to %s", VersionString, SessionHost.host);
     DisableConnectMenu();
     EnableDisconnectMenu();
     ClearHint();
@@ -315,8 +355,18 @@ void ProcessReceivedData() {
 }
 
 void Disconnect() {
-    // Disconnect also ends a wait for the next reconnect try.
+    // Disconnect also ends a wait for the next reconnect try, and a try's
+    // connect.
     ReconnectStop();
+    if (PendingSock != -1) {
+        // The user's own connect, given up before the node has seen a byte:
+        // it ends as a session ended at once does.
+        CancelConnect();
+        Disconnecting = 1;
+        session_end("Dorlink Version %s - Disconnected");
+        Disconnecting = 0;
+        return;
+    }
     if (!Disconnecting) {
         if (sock != -1) shutdown(sock, SHUT_RDWR);
         Disconnecting = 1;
@@ -334,5 +384,7 @@ void connection_reset() {
     QueueFullBox = nullptr;
     send_queue_clear();
     Connected = SocketActive = Disconnecting = MonData = 0;
+    DisconnectOpenedForWait = false;
+    PendingHost = SessionHost = bound_host{};
     Title[0] = '\0';
 }

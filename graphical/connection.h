@@ -19,13 +19,16 @@ extern const char QueueFullMsg[]; // the box shown when a line does not fit the 
 // Sets the window title (and `Title`) from a printf format, shown as valid UTF-8.
 void SetTitle(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Connects to `host` and `port` (the current host's fields) and logs in. The
-// connect does not block: the main loop runs while it waits, and it ends
-// within 5 seconds. Returns 1 when connected or under way, 0 after reporting a
-// failure in a message box or while another attempt is under way.
+// Connects to `host` and `port` (the current host's fields) and logs in with
+// the current host's user name and password, taken when the connect starts.
+// The connect does not block: the main loop runs while it waits, and it ends
+// within 5 seconds. A connect that waits is given up for the new one. Returns
+// 1 when connected or under way, 0 after reporting a failure in a message box.
 int TCPConnect(const char* host, const char* port);
 // Gives up the connect under way, if any, without a word.
 void CancelConnect();
+// Whether a connect is under way.
+[[nodiscard]] bool ConnectPending();
 // Logs in on a new connection and shows the connected state.
 void Telnet_Connected(int socket, int unused);
 // Queues `len` bytes for the open socket as one piece and hands the socket
@@ -48,7 +51,8 @@ gboolean PollTimer(gpointer data);
 // follows at once. Ends the session when the node has closed.
 void ProcessReceivedData();
 // The menu's Disconnect: the first call shuts the socket down, a second one
-// before the node's end has been read closes it at once.
+// before the node's end has been read closes it at once. While a connect
+// waits, it gives that up and ends as a session does.
 void Disconnect();
 
 // Back to the state at start: no socket (an open one is closed), no connect

@@ -39,7 +39,8 @@ void enter_callback(GtkWidget*, GtkWidget* entry) {
     } else {
         history_add(line);
         ReconnectStop();
-        TCPConnect(Host[CurrentHost], Port[CurrentHost]);
+        // Enter again while the connect waits leaves that connect waiting.
+        if (!ConnectPending()) TCPConnect(Host[CurrentHost], Port[CurrentHost]);
     }
     gtk_entry_set_text(GTK_ENTRY(entry), "");
 }

@@ -247,6 +247,10 @@ void DisableDisconnectMenu() {
     if (ConnectDisconnectItem) gtk_widget_set_sensitive(ConnectDisconnectItem, FALSE);
 }
 
+bool DisconnectMenuSensitive() {
+    return DisconnectItem && gtk_widget_get_sensitive(DisconnectItem);
+}
+
 void menubar_reset() {
     MenuBar = DisconnectItem = MonitorMenu = AddPortMenuItem = nullptr;
     ConnectDisconnectItem = nullptr;

@@ -38,6 +38,8 @@ void DisableConnectMenu();
 // The menu bar's Disconnect and the Connect list's.
 void EnableDisconnectMenu();
 void DisableDisconnectMenu();
+// Whether the menu bar's Disconnect entry can be chosen now.
+[[nodiscard]] bool DisconnectMenuSensitive();
 
 // Back to the state at start: no menu bar and no items (the widgets are not
 // destroyed; they go with their window), no ticks in the Connect list.

@@ -1,5 +1,6 @@
 // The connection's socket and its send queue, in the program's own process: the
-// keep-alive options of a new connection, and a node that never reads.
+// keep-alive options of a new connection, a node that never reads, and the
+// host that a waiting connect is bound to.
 #include "connection.h"
 #include "gtk_display.h"
 #include "panes.h"
@@ -112,4 +113,55 @@ TEST_F(Connection, TheSessionEndForgetsWhatTheNodeDidNotTake) {
     EXPECT_EQ(sock, -1);
     EXPECT_EQ(send_queue_length(), 0u);
     close(peer);
+}
+
+// The login and the title belong to the host the socket was opened for: a
+// host chosen while a connect waits (and the user name and password it
+// brings) replaces that connect, and a change of the table meanwhile does not
+// reach the new one's login.
+TEST_F(Connection, ALoginGoesOnlyToTheHostItsSocketWasOpenedFor) {
+    loopback::full_queue_listener slow;
+    if (!slow.stalled()) GTEST_SKIP() << "this kernel answers beyond a full accept queue";
+    loopback::listener second;
+    ASSERT_GE(second.fd, 0);
+    std::strcpy(Host[0], "127.0.0.1");
+    std::strcpy(UserName[0], "q0slow");
+    std::strcpy(Password[0], "slowpw");
+    std::strcpy(Host[1], "127.0.0.1");
+    std::strcpy(UserName[1], "n0call");
+    std::strcpy(Password[1], "secret2");
+    CurrentHost = 0;
+    ASSERT_EQ(TCPConnect(Host[0], slow.port().c_str()), 1);
+    EXPECT_TRUE(ConnectPending());
+    CurrentHost = 1;
+    ASSERT_EQ(TCPConnect(Host[1], second.port.c_str()), 1);
+    std::strcpy(Password[1], "changed"); // after the connect started
+    int peer = accept(second.fd, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(run_until([] { return Connected == 1; }));
+    EXPECT_FALSE(ConnectPending());
+    std::string got;
+    char buf[256];
+    run_until([&] {
+        ssize_t n = recv(peer, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+        return got.ends_with("\r") && got.find("\\\\") != std::string::npos;
+    });
+    EXPECT_TRUE(got.starts_with("n0call\rsecret2\rZAVDorlink\r")) << got;
+    EXPECT_STREQ(Title, "Dorlink Version 1.0.0.32 - Connected to 127.0.0.1");
+    close(peer);
+}
+
+TEST_F(Connection, DisconnectWhileAConnectWaitsGivesItUpAsASessionEnd) {
+    loopback::full_queue_listener slow;
+    if (!slow.stalled()) GTEST_SKIP() << "this kernel answers beyond a full accept queue";
+    CurrentHost = 0;
+    ASSERT_EQ(TCPConnect("127.0.0.1", slow.port().c_str()), 1);
+    ASSERT_TRUE(ConnectPending());
+    Disconnect();
+    EXPECT_FALSE(ConnectPending());
+    EXPECT_EQ(sock, -1);
+    EXPECT_EQ(Connected, 0);
+    EXPECT_EQ(Disconnecting, 0) << "the next Disconnect is a first step again";
+    EXPECT_STREQ(Title, "Dorlink Version 1.0.0.32 - Disconnected");
 }

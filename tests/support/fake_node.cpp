@@ -11,7 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-fake_node::fake_node(int receive_buffer) {
+fake_node::fake_node(int receive_buffer, const char* address) {
     listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listen_fd_ < 0) return;
     int one = 1;
@@ -20,9 +20,9 @@ fake_node::fake_node(int receive_buffer) {
         setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = 0;
-    if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+    if (inet_pton(AF_INET, address, &a.sin_addr) != 1 ||
+        bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         listen(listen_fd_, 4) != 0)
         return;
     socklen_t len = sizeof a;

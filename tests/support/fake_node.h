@@ -10,10 +10,11 @@
 
 class fake_node {
   public:
-    // Listens on 127.0.0.1, port chosen by the system. A receive_buffer above
-    // zero is set as SO_RCVBUF before listen, so that the accepted socket offers
-    // a small window from the start (a node that reads slowly or not at all).
-    explicit fake_node(int receive_buffer = 0);
+    // Listens on `address` (127.0.0.1, or another of 127.0.0.0/8), port chosen
+    // by the system. A receive_buffer above zero is set as SO_RCVBUF before
+    // listen, so that the accepted socket offers a small window from the start
+    // (a node that reads slowly or not at all).
+    explicit fake_node(int receive_buffer = 0, const char* address = "127.0.0.1");
     ~fake_node();
     fake_node(const fake_node&) = delete;
     fake_node& operator=(const fake_node&) = delete;

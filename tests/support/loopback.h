@@ -5,11 +5,15 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -122,6 +126,81 @@ struct full_queue_listener {
 
     bool stalled() const { return stalled_; }
     const std::string& port() const { return lst.port; }
+};
+
+// A node that answers late: its accept queue is full, so that a connect gets
+// no answer, until free_after() has run out; from then on it accepts every
+// connection and keeps all that they send (the queue's fillers send nothing).
+struct late_node {
+    full_queue_listener full;
+
+    late_node() : thread_([this] { run(); }) {}
+    ~late_node() {
+        stop_ = true;
+        thread_.join();
+        for (int c : accepted_) close(c);
+    }
+    late_node(const late_node&) = delete;
+    late_node& operator=(const late_node&) = delete;
+
+    bool stalled() const { return full.stalled(); }
+    const std::string& port() const { return full.port(); }
+    // The queue frees `delay` from now.
+    void free_after(std::chrono::milliseconds delay) { free_at_ms_ = now_ms() + delay.count(); }
+    bool freed() const { return freed_; }
+    std::string received() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return received_;
+    }
+
+  private:
+    static long long now_ms() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void run() {
+        while (!stop_) {
+            if (!freed_) {
+                if (now_ms() < free_at_ms_) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    continue;
+                }
+                for (int c : full.fillers) close(c);
+                full.fillers.clear();
+                freed_ = true;
+            }
+            std::vector<pollfd> fds{{full.lst.fd, POLLIN, 0}};
+            for (int c : accepted_) fds.push_back({c, POLLIN, 0});
+            if (poll(fds.data(), fds.size(), 20) <= 0) continue;
+            if (fds[0].revents & POLLIN) {
+                int c = accept(full.lst.fd, nullptr, nullptr);
+                if (c >= 0) accepted_.push_back(c);
+            }
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+                char buf[4096];
+                ssize_t n = recv(fds[i].fd, buf, sizeof buf, MSG_DONTWAIT);
+                if (n <= 0) {
+                    // Ended: no longer watched.
+                    for (int& c : accepted_)
+                        if (c == fds[i].fd) c = -1;
+                    close(fds[i].fd);
+                    continue;
+                }
+                std::lock_guard<std::mutex> hold(lock_);
+                received_.append(buf, static_cast<std::size_t>(n));
+            }
+            std::erase(accepted_, -1);
+        }
+    }
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> freed_{false};
+    std::atomic<long long> free_at_ms_{now_ms() + 3'600'000};
+    std::vector<int> accepted_;
+    std::mutex lock_;
+    std::string received_;
+    std::thread thread_;
 };
 
 // A node that accepts and then never reads a byte. Its receive buffer is made
