@@ -3,7 +3,11 @@
 
 #include <cstddef>
 
-inline constexpr char USAGE_TEXT[] = "Usage: dorlink [-c N]\n  -c N  auto-connect to host N";
+inline constexpr char USAGE_TEXT[] = "Usage: dorlink [-c N | --view FILE | -h | -V]\n"
+                                     "  -c N, --connect N  auto-connect to host N\n"
+                                     "  --view FILE        show a session log, with no connection\n"
+                                     "  -h, --help         print this help and exit\n"
+                                     "  -V, --version      print the version and exit";
 
 // What the command line asks for.
 enum class command_line_action {

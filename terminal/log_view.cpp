@@ -1,6 +1,7 @@
 // Reading an old session log into the panes, as dorlink showed the session live.
 #include "log_view.h"
 
+#include "shown_name.h"
 #include "stream_split.h"
 
 #include <cerrno>
@@ -13,6 +14,8 @@ const char* view_file = nullptr;
 
 namespace {
 
+// Room for a file name as shown: each byte may become a character of up to 3 bytes.
+constexpr size_t LOG_VIEW_NAME_BYTES = 3 * 256 + 1;
 constexpr unsigned char FRAME_OPEN = 0xFF;
 constexpr unsigned char FRAME_CLOSE = 0xFE;
 
@@ -86,7 +89,10 @@ log_piece next_log_piece(const unsigned char* data, size_t len, bool in_frame) {
 bool view_log(const char* path, char* why, size_t why_size) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        snprintf(why, why_size, "cannot open %s: %s", path, strerror(errno));
+        const int err = errno;
+        char name[LOG_VIEW_NAME_BYTES];
+        shown_name(path, name, sizeof name);
+        snprintf(why, why_size, "cannot open %s: %s", name, strerror(err));
         return false;
     }
     size_t have = 0;
@@ -96,7 +102,10 @@ bool view_log(const char* path, char* why, size_t why_size) {
             const ssize_t n = read(fd, view_buf + have, sizeof view_buf - have);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                snprintf(why, why_size, "cannot read %s: %s", path, strerror(errno));
+                const int err = errno;
+                char name[LOG_VIEW_NAME_BYTES];
+                shown_name(path, name, sizeof name);
+                snprintf(why, why_size, "cannot read %s: %s", name, strerror(err));
                 close(fd);
                 return false;
             }

@@ -10,13 +10,28 @@
 #include "program_end.h"
 #include "screen.h"
 #include "settings.h"
+#include "shown_name.h"
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <curses.h>
+#include <term.h>
+#include <unistd.h>
 
 namespace {
+
+// Whether the terminal that TERM names can position the cursor, which every
+// part of the screen needs. A name that terminfo does not know is left to
+// curses, which says so when it starts.
+bool terminal_can_position() {
+    int err = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return err != 1; // 1: a hardcopy terminal
+    const char* cup = tigetstr("cup");
+    const bool can = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+    del_curterm(cur_term);
+    return can;
+}
 
 // Curses in cbreak mode without echo; keys decoded and read without waiting.
 void start_screen() {
@@ -67,11 +82,19 @@ int main(int argc, char** argv) {
     if (cl.view_file) {
         // The whole log goes into the panes before the screen is touched, so
         // that a file that cannot be read ends the program with one line.
-        char why[512];
+        char why[1024];
         if (!view_log(cl.view_file, why, sizeof why)) {
             fprintf(stderr, "dorlink: %s\n", why);
             return 1;
         }
+    }
+    // Refused before the screen starts and before any connection: on such a
+    // terminal the session would go on behind a screen that shows nothing.
+    if (!terminal_can_position()) {
+        char name[64];
+        shown_name(getenv("TERM") ? getenv("TERM") : "", name, sizeof name);
+        fprintf(stderr, "dorlink: this terminal (TERM=%s) cannot position the cursor\n", name);
+        return 1;
     }
     setlocale(LC_ALL, "");
     end_signals_install();

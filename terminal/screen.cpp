@@ -10,6 +10,7 @@
 #include "reconnect.h"
 #include "search_mode.h"
 #include "session_log.h"
+#include "shown_name.h"
 
 #include <cstdio>
 #include <cstring>
@@ -186,8 +187,10 @@ int format_status(char* buf, size_t size, time_t now, const char* connected_to,
 }
 
 int format_view_status(char* buf, size_t size, const char* file, bool mon_shown) {
+    char name[192];
+    shown_name(file, name, sizeof name);
     return snprintf(buf, size, " Dorlink v%s | Viewing %s | Mon:%s | Ctrl+A=Menu", DORLINK_VERSION,
-                    file, mon_shown ? "ON" : "OFF");
+                    name, mon_shown ? "ON" : "OFF");
 }
 
 void draw_status() {

@@ -3,6 +3,8 @@
 
 #include "text.h"
 
+#include <cwctype>
+
 namespace {
 
 constexpr unsigned char ESC = 27;
@@ -15,24 +17,10 @@ constexpr int32_t LINE_CHARS = 1024;
 
 char32_t search_fold(char32_t c) {
     if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 0x20 : c;
-    // Latin-1: À to Þ, but not the multiplication sign.
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
-    if (c < 0x100) return c;
-    if (c <= 0x17F) {
-        // Latin Extended-A: capital and small letter side by side, the capital
-        // on the even code in most runs and on the odd one in two.
-        if (c == 0x178) return 0xFF; // Ÿ
-        const bool odd_capitals = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        const bool paired = (c <= 0x12F) || (c >= 0x132 && c <= 0x137) || odd_capitals ||
-                            (c >= 0x14A && c <= 0x177);
-        if (!paired) return c;
-        const bool capital = odd_capitals ? (c & 1) == 1 : (c & 1) == 0;
-        return capital ? c + 1 : c;
-    }
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20; // Greek
-    if (c >= 0x410 && c <= 0x42F) return c + 0x20;               // Cyrillic А to Я
-    if (c >= 0x400 && c <= 0x40F) return c + 0x50;               // Cyrillic Ѐ to Џ
-    return c;
+    // The small letter of the capital, so that letters with more than one
+    // small form (final sigma and sigma, dotless forms) fold to one.
+    const wint_t w = static_cast<wint_t>(c);
+    return static_cast<char32_t>(towlower(towupper(w)));
 }
 
 bool search_prepare(search_needle& needle, std::string_view text) {

@@ -9,9 +9,10 @@
 // A search text holds at most this many characters (the input line's limit).
 inline constexpr int SEARCH_TEXT_BYTES = 512;
 
-// The character with its letter case folded: the ASCII, Latin-1, Latin
-// Extended-A, basic Greek and basic Cyrillic capitals become small letters;
-// every other character stays as it is.
+// The character with its letter case folded as the locale's character
+// classes have it (towupper, then towlower): every letter that has a simple
+// case mapping becomes its small form, ς and σ alike; every other character
+// stays as it is. In the C locale only ASCII letters fold.
 [[nodiscard]] char32_t search_fold(char32_t c);
 
 // A search text as folded characters, ready for matching.

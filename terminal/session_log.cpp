@@ -1,6 +1,8 @@
 // The session log: the raw bytes of a connection, both directions, in one file.
 #include "session_log.h"
 
+#include "shown_name.h"
+
 #include "client.h"
 #include "colours.h"
 #include "connection.h"
@@ -125,13 +127,16 @@ void toggle_log() {
         char stem[LOG_STEM_BYTES];
         format_log_stem(stem, sizeof stem, hosts[current_host].host, hosts[current_host].port);
         const int err = open_log(stem);
-        char line[LOG_NAME_BYTES + 160];
+        char line[4 * LOG_NAME_BYTES + 160];
+        // The name is made from the host's settings, which may hold any bytes.
+        char shown[4 * LOG_NAME_BYTES];
         if (err == 0) {
-            snprintf(line, sizeof line, "[Logging ON] %s\n", log_name);
+            shown_name(log_name, shown, sizeof shown);
+            snprintf(line, sizeof line, "[Logging ON] %s\n", shown);
             out_notice(line, pair_attr(PAIR_YELLOW));
         } else {
-            snprintf(line, sizeof line, "Cannot create log file %s: %s\n", first_try,
-                     strerror(err));
+            shown_name(first_try, shown, sizeof shown);
+            snprintf(line, sizeof line, "Cannot create log file %s: %s\n", shown, strerror(err));
             failure(line);
         }
     } else {

@@ -13,7 +13,7 @@
 # graphical client of this build reads its icon), VERSION (the project's).
 set -euo pipefail
 
-usage=$'Usage: dorlink [-c N]\n  -c N  auto-connect to host N'
+usage=$'Usage: dorlink [-c N | --view FILE | -h | -V]\n  -c N, --connect N  auto-connect to host N\n  --view FILE        show a session log, with no connection\n  -h, --help         print this help and exit\n  -V, --version      print the version and exit'
 
 fail() {
     echo "FAIL: $*" >&2
@@ -324,6 +324,12 @@ check_man() {
     shift
     src=$BUILD_DIR/packaging/$page.1
     [ -f "$src" ] || fail "no manual page $src"
+    # No control byte but the line end, in the source or the page made from
+    # it: groff takes a stray one (a form feed where \f was meant) silently.
+    for f in "$SOURCE_DIR/packaging/man/$page.1.in" "$src"; do
+        bad=$(LC_ALL=C grep -naP '[\x00-\x09\x0B-\x1F\x7F]' "$f" | cut -c1-80) || true
+        [ -z "$bad" ] || fail "control bytes in $f:"$'\n'"$bad"
+    done
     out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$src" 2>&1 >/dev/null) ||
         fail "man -l $page failed: $out"
     [ -z "$out" ] || fail "man --warnings on $page:"$'\n'"$out"

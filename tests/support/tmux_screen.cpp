@@ -131,6 +131,16 @@ void tmux_screen::resize(int cols, int rows) {
     tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }
 
+void tmux_screen::pipe_output(const std::string& path) {
+    tmux("pipe-pane -t 0 " + quote("cat >> " + quote(path)));
+}
+
+std::string tmux_screen::title() {
+    std::string t = tmux("display-message -p -t 0 '#{pane_title}'");
+    if (!t.empty() && t.back() == '\n') t.pop_back();
+    return t;
+}
+
 void tmux_screen::capture() {
     std::string raw = tmux("capture-pane -p -e -N -t 0");
     rows_.clear();

@@ -31,6 +31,11 @@ class tmux_screen {
     // The bytes of a file, pasted into the pane as a terminal pastes them.
     void paste_file(const std::string& path);
     void resize(int cols, int rows);
+    // From now on appends every byte that the program writes to the pane to
+    // the file at path (tmux pipe-pane), for a look at what reached the terminal.
+    void pipe_output(const std::string& path);
+    // The pane's title, which a program sets with an escape sequence.
+    std::string title();
 
     // The screen as text, one string per row, trailing blanks removed.
     std::vector<std::string> rows();

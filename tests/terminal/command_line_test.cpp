@@ -99,8 +99,12 @@ TEST(Cmdline, ArgumentsAreReadLeftToRightAndTheFirstProblemEndsTheReading) {
     }
 }
 
-TEST(Cmdline, UsageText) {
-    EXPECT_STREQ(USAGE_TEXT, "Usage: dorlink [-c N]\n  -c N  auto-connect to host N");
+TEST(Cmdline, UsageTextListsEveryOption) {
+    EXPECT_STREQ(USAGE_TEXT, "Usage: dorlink [-c N | --view FILE | -h | -V]\n"
+                             "  -c N, --connect N  auto-connect to host N\n"
+                             "  --view FILE        show a session log, with no connection\n"
+                             "  -h, --help         print this help and exit\n"
+                             "  -V, --version      print the version and exit");
 }
 
 TEST(Cmdline, ViewTakesTheNextArgumentAsTheLogFile) {

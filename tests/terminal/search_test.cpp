@@ -4,11 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
+
+// Letter case folds as the user's locale has it; the tests run in C.UTF-8
+// and leave the C locale of program start behind them.
+struct utf8_locale {
+    utf8_locale() { ok = setlocale(LC_ALL, "C.UTF-8") != nullptr; }
+    ~utf8_locale() { setlocale(LC_ALL, "C"); }
+    bool ok;
+};
 
 search_hit find(std::string_view line, std::string_view text) {
     search_needle n;
@@ -27,6 +36,8 @@ search_lines lines_of(const std::vector<std::string>& v) {
 } // namespace
 
 TEST(SearchLine, FindsTheFirstMatchInAnyLetterCaseAndSaysWhichBytes) {
+    const utf8_locale locale;
+    ASSERT_TRUE(locale.ok);
     struct Case {
         const char* what;
         std::string line;
@@ -76,6 +87,15 @@ TEST(SearchLine, FindsTheFirstMatchInAnyLetterCaseAndSaysWhichBytes) {
         {"colour code before the match", "\x1B\x53Welcome", "welcome", 2, 9},
         {"colour byte is not text", "\x1B\x41x", "ax", -1, -1},
         {"match across a tab", "a\tb", "A\tB", 0, 3},
+        {"final sigma finds capital sigma", "\xCE\xA3", "\xCF\x82", 0, 2},
+        {"capital sigma finds final sigma", "\xCF\x82", "\xCE\xA3", 0, 2},
+        {"final sigma finds sigma", "\xCF\x83", "\xCF\x82", 0, 2},
+        {"word with final sigma in capitals", "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x9F\xCE\xA3",
+         "\xCF\x83\xCE\xBF\xCF\x86\xCE\xBF\xCF\x82", 0, 10},
+        {"Armenian", "\xD4\xB1\xD5\x80", "\xD5\xA1\xD5\xB0", 0, 4},
+        {"Greek with breathing", "\xE1\xBC\x88", "\xE1\xBC\x80", 0, 3},
+        {"Cyrillic beyond the basic letters", "\xD1\xA2", "\xD1\xA3", 0, 2},
+        {"capital sharp s", "\xE1\xBA\x9E", "\xC3\x9F", 0, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,19 +112,30 @@ TEST(SearchLine, EmptyTextIsNothingToLookFor) {
 }
 
 TEST(SearchLine, FoldsCapitalsOnlyToTheirOwnSmallLetters) {
+    const utf8_locale locale;
+    ASSERT_TRUE(locale.ok);
     const struct {
         char32_t in, out;
     } cases[] = {
-        {U'A', U'a'},   {U'Z', U'z'},     {U'a', U'a'},   {U'@', U'@'},   {U'[', U'['},
-        {0xC0, 0xE0},   {0xDE, 0xFE},     {0xD7, 0xD7},   {0xDF, 0xDF},   {0xFF, 0xFF},
-        {0x100, 0x101}, {0x101, 0x101},   {0x139, 0x13A}, {0x13A, 0x13A}, {0x141, 0x142},
-        {0x178, 0xFF},  {0x17D, 0x17E},   {0x391, 0x3B1}, {0x3A2, 0x3A2}, {0x410, 0x430},
-        {0x401, 0x451}, {0x20AC, 0x20AC},
+        {U'A', U'a'},     {U'Z', U'z'},     {U'a', U'a'},     {U'@', U'@'},   {U'[', U'['},
+        {0xC0, 0xE0},     {0xDE, 0xFE},     {0xD7, 0xD7},     {0xDF, 0xDF},   {0xFF, 0xFF},
+        {0x100, 0x101},   {0x101, 0x101},   {0x139, 0x13A},   {0x13A, 0x13A}, {0x141, 0x142},
+        {0x178, 0xFF},    {0x17D, 0x17E},   {0x391, 0x3B1},   {0x3A2, 0x3A2}, {0x410, 0x430},
+        {0x401, 0x451},   {0x20AC, 0x20AC}, {0x3A3, 0x3C3},   {0x3C2, 0x3C3}, {0x3C3, 0x3C3},
+        {0x531, 0x561},   {0x1F08, 0x1F00}, {0x462, 0x463},   {0x1E9E, 0xDF}, {0x212A, U'k'},
+        {0x10A0, 0x2D00}, {0x24B6, 0x24D0}, {0x4E00, 0x4E00},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<unsigned>(c.in));
         EXPECT_EQ(search_fold(c.in), c.out);
     }
+}
+
+TEST(SearchLine, InTheCLocaleOnlyAsciiLettersFold) {
+    ASSERT_NE(setlocale(LC_ALL, "C"), nullptr);
+    EXPECT_EQ(search_fold(U'Q'), U'q');
+    EXPECT_EQ(search_fold(0x3A3), 0x3A3u);
+    EXPECT_EQ(search_fold(0xC0), 0xC0u);
 }
 
 TEST(SearchStep, StepsFromMatchToMatchAndStopsAtBothEnds) {

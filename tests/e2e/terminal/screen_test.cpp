@@ -1,5 +1,6 @@
 // The real dorlink in a terminal, read back as a person sees it: greeting,
 // layout, typing, history, scrolling, resizing and the command line.
+#include "loopback.h"
 #include "temp_dir.h"
 #include "test_files.h"
 #include "tmux_screen.h"
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -299,7 +301,11 @@ TEST_F(Dorlink, CtrlAOpensTheMenuAndEscClosesIt) {
 }
 
 TEST(DorlinkCommandLine, EachCaseEndsWithItsStatusAndStreams) {
-    const std::string usage = "Usage: dorlink [-c N]\n  -c N  auto-connect to host N\n";
+    const std::string usage = "Usage: dorlink [-c N | --view FILE | -h | -V]\n"
+                              "  -c N, --connect N  auto-connect to host N\n"
+                              "  --view FILE        show a session log, with no connection\n"
+                              "  -h, --help         print this help and exit\n"
+                              "  -V, --version      print the version and exit\n";
     struct Case {
         const char* args;
         const char* out; // standard output, or nullptr for the usage text
@@ -342,11 +348,54 @@ TEST(DorlinkCommandLine, HelpInATerminalLeavesTheScreenAsItWas) {
     temp_dir home{"dorlink-home"};
     tmux_screen s("printf 'before\\n'; " + std::string(DORLINK_BINARY) + " -h; sleep 10", 80, 24,
                   {"HOME=" + home.path()});
-    ASSERT_TRUE(s.wait_for("auto-connect to host N"));
+    ASSERT_TRUE(s.wait_for("print the version and exit"));
     const std::vector<std::string> r = s.rows();
     EXPECT_EQ(r[0], "before");
-    EXPECT_EQ(r[1], "Usage: dorlink [-c N]");
-    EXPECT_EQ(r[2], "  -c N  auto-connect to host N");
+    EXPECT_EQ(r[1], "Usage: dorlink [-c N | --view FILE | -h | -V]");
+    EXPECT_EQ(r[2], "  -c N, --connect N  auto-connect to host N");
+    EXPECT_EQ(r[3], "  --view FILE        show a session log, with no connection");
+    EXPECT_EQ(r[4], "  -h, --help         print this help and exit");
+    EXPECT_EQ(r[5], "  -V, --version      print the version and exit");
+}
+
+TEST(DorlinkTerminal, ADumbTerminalIsRefusedWithOneLineBeforeAnyConnection) {
+    temp_dir home{"dorlink-home"};
+    loopback::listener node;
+    ASSERT_GE(node.fd, 0);
+    write_file(home.file(".ZAVDorlink.ini"),
+               "[Host1]\nHost=127.0.0.1\nPort=" + node.port + "\nPath=Node\n");
+    // In a terminal, as from a shell buffer that calls itself dumb.
+    tmux_screen s(std::string(DORLINK_BINARY) + " -c 0; echo status $?; sleep 10", 80, 24,
+                  {"HOME=" + home.path(), "TERM=dumb"});
+    ASSERT_TRUE(s.wait_for("status ")) << s.text();
+    const std::vector<std::string> r = s.rows();
+    EXPECT_EQ(r[0], "dorlink: this terminal (TERM=dumb) cannot position the cursor");
+    EXPECT_EQ(r[1], "status 1");
+    // Nobody knocked at the node.
+    pollfd p{node.fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0);
+    // The same to standard error alone, with nothing on standard output.
+    const std::string err = home.file("err");
+    EXPECT_EQ(run_capture("HOME='" + home.path() + "' TERM=dumb " + DORLINK_BINARY + " 2>'" + err +
+                          "' </dev/null; echo $?"),
+              "1\n");
+    EXPECT_EQ(read_file(err), "dorlink: this terminal (TERM=dumb) cannot position the cursor\n");
+}
+
+TEST(DorlinkTerminal, CommonTerminalTypesKeepWorking) {
+    for (const char* term : {"vt100", "linux", "screen", "xterm"}) {
+        SCOPED_TRACE(term);
+        temp_dir home{"dorlink-home"};
+        tmux_screen s(DORLINK_BINARY, 80, 24, {"HOME=" + home.path(), std::string("TERM=") + term});
+        ASSERT_TRUE(s.wait_for(NO_HOSTS)) << s.text();
+        EXPECT_EQ(s.row(0), STATUS);
+        s.type("typed");
+        EXPECT_TRUE(s.wait_until([&] { return s.row(20) == "> typed"; })) << s.text();
+        s.keys({"C-a"});
+        ASSERT_TRUE(s.wait_for("Dorlink Menu")) << s.text();
+        s.keys({"q"});
+        EXPECT_TRUE(s.wait_exit());
+    }
 }
 
 TEST_F(Dorlink, ConnectWithoutHostsSaysThereIsNone) {

@@ -276,3 +276,61 @@ TEST(ViewCommandLine, AMissingFileEndsWithOneLineAndStatus1BeforeTheScreen) {
                                             "' 2>&1 </dev/null; echo status $?");
     EXPECT_EQ(dir_out, "dorlink: cannot read " + dir.path() + ": Is a directory\nstatus 1\n");
 }
+
+// A file name can hold anything: an escape sequence that sets the terminal's
+// title, a character that turns the text around it right to left. Neither
+// may reach the terminal, from the screen or from standard error.
+TEST(ViewFileNames, ReachTheTerminalWithTheirControlsAsPlaceholders) {
+    temp_dir dir{"dorlink-view"};
+    const std::string controls = "\x1b]0;PWNED\x07\xe2\x80\xae";
+    struct Case {
+        const char* what;
+        std::string name; // in dir
+        bool exists;
+        std::string shown; // the name as the screen shows it
+    } cases[] = {
+        {"missing file, on standard error", "x" + controls + ".log", false, "x?]0;PWNED??.log"},
+        {"viewed file, in the status line", "y" + controls + ".log", true, "y?]0;PWNED??.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file(c.name);
+        if (c.exists) {
+            ASSERT_TRUE(write_file(path, "hello from the log\r"));
+        }
+        ASSERT_TRUE(write_file(dir.file("name"), path));
+        const std::string go = dir.file("go");
+        const std::string piped = dir.file("piped");
+        unlink(go.c_str());
+        unlink(piped.c_str());
+        // The program starts once the pane's bytes are piped to the file.
+        ASSERT_TRUE(write_file(dir.file("run.sh"),
+                               "for i in $(seq 200); do [ -e '" + go +
+                                   "' ] && break; sleep 0.05; done\n'" DORLINK_BINARY
+                                   "' --view \"$(cat '" +
+                                   dir.file("name") + "')\"\necho status $?\nsleep 10\n"));
+        tmux_screen s("sh '" + dir.file("run.sh") + "'", 120, 24, {"HOME=" + dir.path()});
+        s.pipe_output(piped);
+        ASSERT_TRUE(write_file(go, ""));
+        if (c.exists) {
+            ASSERT_TRUE(s.wait_for("hello from the log")) << s.text();
+            ASSERT_TRUE(s.wait_for(c.shown)) << s.text();
+            EXPECT_EQ(s.row(0).find(" | Viewing " + dir.path() + "/" + c.shown), 16u) << s.row(0);
+            s.keys({"C-a", "q"});
+        }
+        ASSERT_TRUE(s.wait_for("status ")) << s.text();
+        if (!c.exists) {
+            EXPECT_EQ(s.row(0), "dorlink: cannot open " + dir.path() + "/" + c.shown +
+                                    ": No such file or directory");
+        }
+        const std::string bytes = read_file(piped);
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.find("\x1b]"), std::string::npos);
+        EXPECT_EQ(bytes.find("\xe2\x80\xae"), std::string::npos);
+        if (!c.exists) {
+            EXPECT_EQ(bytes.find('\x1b'), std::string::npos);
+        }
+        EXPECT_EQ(s.text().find("\xe2\x80\xae"), std::string::npos);
+        EXPECT_NE(s.title(), "PWNED");
+    }
+}
