@@ -29,6 +29,13 @@ std::string reversed(tmux_screen& s, int r) {
     return m;
 }
 
+// The last row of the screen that holds text, or -1.
+int row_holding(const std::vector<std::string>& rows, const std::string& text) {
+    for (int i = static_cast<int>(rows.size()) - 1; i >= 0; i--)
+        if (rows[static_cast<size_t>(i)].find(text) != std::string::npos) return i;
+    return -1;
+}
+
 // dorlink with one host, the simulated node, in a working directory of its
 // own (for the session logs) and a home of its own (the settings file).
 class NodeSession : public testing::Test {
@@ -333,4 +340,26 @@ TEST(ViewFileNames, ReachTheTerminalWithTheirControlsAsPlaceholders) {
         EXPECT_EQ(s.text().find("\xe2\x80\xae"), std::string::npos);
         EXPECT_NE(s.title(), "PWNED");
     }
+}
+
+// Letter case as the locale has it: the final sigma typed finds the capital
+// sigma stored, which no table of letters had.
+TEST(ViewSearch, FinalSigmaTypedFindsTheCapitalSigma) {
+    temp_dir dir{"dorlink-view"};
+    const std::string log = dir.file("greek.log");
+    ASSERT_TRUE(write_file(log, "first line\rKALHMERA \xCE\xA3\xCE\x9F\xCE\xA6\xCE\x9F\xCE\xA3\r"
+                                "last line\r"));
+    tmux_screen s("'" DORLINK_BINARY "' --view '" + log + "'", 80, 24,
+                  {"HOME=" + dir.path(), "LC_ALL=C.UTF-8"});
+    ASSERT_TRUE(s.wait_for("last line")) << s.text();
+    s.keys({"C-a", "s"});
+    ASSERT_TRUE(s.wait_for("Search:")) << s.text();
+    s.type("\xCF\x83\xCE\xBF\xCF\x86\xCE\xBF\xCF\x82"); // σοφος
+    s.keys({"Enter"});
+    ASSERT_TRUE(s.wait_for("n=older  N=newer")) << s.text();
+    const int row = row_holding(s.rows(), "KALHMERA");
+    ASSERT_GE(row, 0) << s.text();
+    EXPECT_EQ(reversed(s, row), std::string(9, ' ') + std::string(5, '^'));
+    s.keys({"C-a", "q"});
+    EXPECT_TRUE(s.wait_exit());
 }
