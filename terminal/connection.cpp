@@ -7,7 +7,7 @@
 #include "ports.h"
 #include "program_end.h"
 #include "reconnect.h"
-#include "screen.h"
+#include "redraw.h"
 #include "session_log.h"
 #include "stream_split.h"
 
@@ -328,7 +328,7 @@ void do_connect(int index) {
     if (n > 0) (void)queue_unlogged(trace, n);
 
     port_list_wait();
-    draw_status();
+    redraw_mark(REDRAW_STATUS);
 }
 
 int tcp_send(const char* data, int len) {
@@ -378,5 +378,5 @@ void tcp_disconnect() {
     connection_reset(); // what the node never took goes with the connection
     stream_split_reset();
     ports_reset();
-    draw_status();
+    redraw_mark(REDRAW_STATUS);
 }

@@ -2,8 +2,8 @@
 #include "dialog.h"
 
 #include "colours.h"
-#include "main_loop.h"
 #include "program_end.h"
+#include "redraw.h"
 #include "screen.h"
 
 #include <algorithm>
@@ -52,7 +52,10 @@ void put_text(WINDOW* win, int row, int col, std::string_view text, attr_t attr)
 int dialog_key(WINDOW* win) {
     if (!win) return ERR;
     const int key = end_aware_key(win);
-    if (key == KEY_RESIZE) rebuild_screen();
+    if (key == KEY_RESIZE) {
+        redraw_mark(REDRAW_LAYOUT);
+        screen_draw_marked();
+    }
     return key;
 }
 
@@ -61,6 +64,8 @@ int run_dialog(const dialog_def& d) {
     WINDOW* win = open();
     int key = ERR;
     for (;;) {
+        // What was marked is drawn behind the dialog, and the dialog over it.
+        if (screen_draw_marked() && win) touchwin(win);
         if (win) {
             d.draw(win, d.state);
             wrefresh(win);
@@ -74,6 +79,7 @@ int run_dialog(const dialog_def& d) {
         if (key == ERR || d.take_key(d.state, key)) break;
     }
     close_dialog(win);
-    force_repaint();
+    redraw_mark(REDRAW_ALL);
+    screen_draw_marked();
     return key;
 }

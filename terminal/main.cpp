@@ -9,6 +9,7 @@
 #include "ports.h"
 #include "program_end.h"
 #include "screen.h"
+#include "session_log.h"
 #include "settings.h"
 #include "shown_name.h"
 
@@ -63,6 +64,12 @@ void greet() {
     }
 }
 
+// What a signal or the keyboard's end closes before the program ends.
+void close_session() {
+    if (sock >= 0 || connected) tcp_disconnect();
+    if (logging) close_log();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +105,7 @@ int main(int argc, char** argv) {
     }
     setlocale(LC_ALL, "");
     end_signals_install();
+    program_end_closes(close_session);
     start_screen();
     if (viewing()) {
         scrl_redraw_out();

@@ -10,6 +10,7 @@
 #include "panes.h"
 #include "program_end.h"
 #include "reconnect.h"
+#include "redraw.h"
 #include "screen.h"
 #include "search_mode.h"
 #include "stream_split.h"
@@ -188,7 +189,7 @@ void handle_key(int key) {
     case KEY_NPAGE: output_page_forward(); return;
     case KEY_HOME: monitor_page_back(); return;
     case KEY_END: monitor_page_forward(); return;
-    case KEY_RESIZE: rebuild_screen(); return;
+    case KEY_RESIZE: redraw_mark(REDRAW_LAYOUT); return;
     default: break;
     }
     // Bytes 128 to 255 come one at a time, so a UTF-8 character takes as many places.
@@ -222,24 +223,10 @@ bool take_keys(int* taken) {
             break;
         }
     }
-    if (stale) draw_input();
+    if (stale) redraw_mark(REDRAW_INPUT);
+    screen_draw_marked();
     if (taken) *taken = count;
     return more;
-}
-
-void rebuild_screen() {
-    // Leaving curses and refreshing makes it take up the new terminal size.
-    endwin();
-    refresh();
-    clear();
-    refresh();
-    create_windows();
-    draw_status();
-    relabel_output();
-    if (sep2_win) fill_sep(sep2_win, " Input ");
-    scrl_redraw_out();
-    if (mon_visible) scrl_redraw_mon();
-    draw_input();
 }
 
 void interactive_loop() {
@@ -255,7 +242,9 @@ void interactive_loop() {
     bool keys_left = false;
     for (;;) {
         reconnect_run();
-        draw_status();
+        // The status line's clock, and whatever the features marked.
+        redraw_mark(REDRAW_STATUS);
+        screen_draw_marked();
         // A password prompt that just came shows the line typed so far as asterisks.
         if (!input_secret) {
             watch_password_prompt();

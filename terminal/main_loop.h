@@ -17,9 +17,6 @@ void handle_key(int key);
 // pending; the count of keys taken goes to *taken when given.
 bool take_keys(int* taken = nullptr);
 
-// Rebuilds the screen for the terminal's current size.
-void rebuild_screen();
-
 // A scroll offset moved one page back, at most to the oldest of count lines.
 [[nodiscard]] int32_t scroll_page_back(int32_t scroll, int32_t page, int32_t count);
 // A scroll offset moved one page forward, at most to live (0).

@@ -216,6 +216,11 @@ void menu_quit() {
     exit(0);
 }
 
+void toggle_log() {
+    const bool on = connected && current_host >= 0 && current_host < num_hosts;
+    log_toggle(on ? &hosts[current_host] : nullptr);
+}
+
 void run_menu_command(menu_command command) {
     // A viewed log has no connection, and nothing may be written: no log, no settings.
     if (viewing() && (command == menu_command::connect || command == menu_command::toggle_log ||

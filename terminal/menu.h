@@ -29,6 +29,8 @@ void run_menu_command(menu_command command);
 void menu_connect();
 // Disconnect: closes an open connection and says so.
 void menu_disconnect();
+// Toggle Log: closes an open session log, or opens one for the connected host.
+void toggle_log();
 // Shows the help window until a key is pressed.
 void show_help();
 // Quit: disconnects, closes the log, restores the terminal and ends with status 0.

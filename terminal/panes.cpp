@@ -6,9 +6,9 @@
 #include "byte_scan.h"
 #include "client.h"
 #include "colours.h"
-#include "screen.h"
 #include "text.h"
 #include "unsafe_chars.h"
+#include "windows.h"
 
 #include <algorithm>
 #include <cstring>

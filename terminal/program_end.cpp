@@ -1,9 +1,6 @@
 // Ending the program when its terminal ends or a signal asks for it.
 #include "program_end.h"
 
-#include "connection.h"
-#include "session_log.h"
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +11,7 @@
 namespace {
 
 volatile sig_atomic_t end_signal = 0;
+void (*close_session)() = nullptr;
 
 // Async-signal-safe: it only notes the signal.
 void note_end_signal(int signo) {
@@ -54,9 +52,12 @@ bool keyboard_at_end(int fd) {
     return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
 }
 
+void program_end_closes(void (*close)()) {
+    close_session = close;
+}
+
 void end_program(const char* reason) {
-    if (sock >= 0 || connected) tcp_disconnect();
-    if (logging) close_log();
+    if (close_session) close_session();
     endwin();
     fprintf(stderr, "dorlink: %s\n", reason);
     exit(1);

@@ -17,8 +17,12 @@ void end_signals_install();
 // Whether fd reports input or a hang-up at once, as it does at end of file.
 [[nodiscard]] bool keyboard_at_end(int fd);
 
-// Disconnects, closes the log, restores the terminal, writes "dorlink: REASON"
-// to standard error and exits with status 1.
+// What end_program closes first (the connection and the session log): set
+// once by main, as those modules stand above this one.
+void program_end_closes(void (*close)());
+
+// Closes what program_end_closes named, restores the terminal, writes
+// "dorlink: REASON" to standard error and exits with status 1.
 [[noreturn]] void end_program(const char* reason);
 // Ends the program when a signal has asked for it.
 void end_if_asked();

@@ -8,6 +8,7 @@
 #include "log_view.h"
 #include "panes.h"
 #include "reconnect.h"
+#include "redraw.h"
 #include "search_mode.h"
 #include "session_log.h"
 #include "shown_name.h"
@@ -15,13 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-
-WINDOW* status_win;
-WINDOW* mon_win;
-WINDOW* sep_win;
-WINDOW* out_win;
-WINDOW* sep2_win;
-WINDOW* input_win;
 
 namespace {
 
@@ -135,10 +129,6 @@ void create_windows() {
     for (WINDOW* w : shown)
         if (w) wnoutrefresh(w);
     doupdate();
-}
-
-void forget_windows() {
-    status_win = mon_win = sep_win = out_win = sep2_win = input_win = nullptr;
 }
 
 void fill_sep(WINDOW* win, const char* title) {
@@ -255,4 +245,37 @@ void force_repaint() {
     scrl_redraw_out();
     if (mon_visible) scrl_redraw_mon();
     draw_input();
+}
+
+void rebuild_screen() {
+    // Leaving curses and refreshing makes it take up the new terminal size.
+    endwin();
+    refresh();
+    clear();
+    refresh();
+    create_windows();
+    draw_status();
+    if (sep_win) fill_sep(sep_win, output_title());
+    if (sep2_win) fill_sep(sep2_win, " Input ");
+    scrl_redraw_out();
+    if (mon_visible) scrl_redraw_mon();
+    draw_input();
+}
+
+bool screen_draw_marked() {
+    const unsigned marks = redraw_take();
+    if (marks & REDRAW_LAYOUT) {
+        rebuild_screen();
+    } else if (marks & REDRAW_ALL) {
+        force_repaint();
+    } else {
+        if (marks & REDRAW_STATUS) draw_status();
+        if (marks & REDRAW_OUTPUT) {
+            scrl_redraw_out();
+            if (sep_win) fill_sep(sep_win, output_title());
+        }
+        if ((marks & REDRAW_MONITOR) && mon_visible) scrl_redraw_mon();
+        if (marks & REDRAW_INPUT) draw_input();
+    }
+    return marks != 0;
 }

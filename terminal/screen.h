@@ -7,13 +7,7 @@
 #include <curses.h>
 
 #include "colours.h"
-
-extern WINDOW* status_win;
-extern WINDOW* mon_win;
-extern WINDOW* sep_win;
-extern WINDOW* out_win;
-extern WINDOW* sep2_win;
-extern WINDOW* input_win;
+#include "windows.h"
 
 inline constexpr int INPUT_ROWS = 4;
 
@@ -33,15 +27,16 @@ struct layout {
 
 void init_colors();
 void create_windows();
-// Forgets the six windows without deleting them. Deleting a curses screen
-// frees every window made on it, so once the screen is gone the handles must
-// be dropped, or the next create_windows would delete them a second time.
-void forget_windows();
 void fill_sep(WINDOW* win, const char* title);
 void draw_box(WINDOW* win);
 void draw_status();
 void draw_input();
 void force_repaint();
+// Rebuilds the screen for the terminal's current size.
+void rebuild_screen();
+// Draws what the features marked (redraw.h) and clears the marks; returns
+// whether it drew anything. The input area goes last, as it places the cursor.
+bool screen_draw_marked();
 
 // The title of the separator above the output pane: it says when the pane is scrolled back.
 [[nodiscard]] const char* output_title();

@@ -5,9 +5,11 @@
 #include "client.h"
 #include "colours.h"
 #include "keys.h"
-#include "screen.h"
+#include "panes.h"
+#include "redraw.h"
 #include "search.h"
 #include "text.h"
+#include "windows.h"
 
 #include <cstdio>
 #include <cstring>
@@ -43,12 +45,7 @@ bool monitor_shown() {
 }
 
 void redraw_pane() {
-    if (pane == pane_id::output) {
-        scrl_redraw_out();
-        if (sep_win) fill_sep(sep_win, output_title());
-    } else if (monitor_shown()) {
-        scrl_redraw_mon();
-    }
+    redraw_mark(pane == pane_id::output ? REDRAW_OUTPUT : REDRAW_MONITOR);
 }
 
 // Marks the match and scrolls its pane so that the line is the last one shown
@@ -80,7 +77,7 @@ void find_first() {
     state = search_state::active;
     note = nullptr;
     show(found);
-    draw_input();
+    redraw_mark(REDRAW_INPUT);
 }
 
 void step(search_direction dir) {
@@ -95,7 +92,7 @@ void step(search_direction dir) {
         note = nullptr;
         show(found);
     }
-    draw_input();
+    redraw_mark(REDRAW_INPUT);
 }
 
 void drop_last_char() {
@@ -156,7 +153,7 @@ void search_open_prompt() {
     pane = pane_id::output;
     text_len = 0;
     note = nullptr;
-    draw_input();
+    redraw_mark(REDRAW_INPUT);
 }
 
 bool search_take_key(int key) {
@@ -175,7 +172,7 @@ void search_leave() {
     match_serial = -1;
     pane_set_mark(pane, NO_PANE_MARK);
     if (marked) redraw_pane();
-    draw_input();
+    redraw_mark(REDRAW_INPUT);
 }
 
 bool search_draw_input(WINDOW* win) {

@@ -5,9 +5,8 @@
 
 #include "client.h"
 #include "colours.h"
-#include "connection.h"
 #include "panes.h"
-#include "screen.h"
+#include "redraw.h"
 
 #include <cerrno>
 #include <cstring>
@@ -116,16 +115,16 @@ void log_write(const void* data, size_t len) {
     char line[160];
     snprintf(line, sizeof line, "*** Log write failed: %s - logging off\n", strerror(err));
     failure(line);
-    draw_status();
+    redraw_mark(REDRAW_STATUS);
 }
 
-void toggle_log() {
+void log_toggle(const host_entry* session) {
     if (logging) {
         close_log();
         out_notice("[Logging OFF]\n", pair_attr(PAIR_YELLOW));
-    } else if (connected && current_host >= 0 && current_host < num_hosts) {
+    } else if (session) {
         char stem[LOG_STEM_BYTES];
-        format_log_stem(stem, sizeof stem, hosts[current_host].host, hosts[current_host].port);
+        format_log_stem(stem, sizeof stem, session->host, session->port);
         const int err = open_log(stem);
         char line[4 * LOG_NAME_BYTES + 160];
         // The name is made from the host's settings, which may hold any bytes.
@@ -142,5 +141,5 @@ void toggle_log() {
     } else {
         out_notice("Connect first to start logging.\n", pair_attr(PAIR_YELLOW));
     }
-    draw_status();
+    redraw_mark(REDRAW_STATUS);
 }

@@ -26,8 +26,10 @@ void close_log();
 // Writes bytes to the log while it is open, and flushes at once. A write that
 // fails says so in the output pane and switches the log off.
 void log_write(const void* data, size_t len);
-// The menu's Toggle Log command.
-void toggle_log();
+struct host_entry;
+// Toggle Log for a session with the host `session`, or nullptr when there is
+// no connection: closes an open log, or opens one named after the host.
+void log_toggle(const host_entry* session);
 // Forms the log file name from a stem and a local time; returns its length.
 // Try n (2 and above) puts "-n" before ".log". A '/' in the stem becomes '_',
 // so that the name never leaves the working directory.

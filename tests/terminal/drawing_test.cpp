@@ -361,6 +361,7 @@ TEST_F(Screen, ResizeRebuildKeepsLineHistoryAndOffsets) {
     handle_key(KEY_PPAGE);
     pty->resize(30, 100);
     handle_key(KEY_RESIZE);
+    screen_draw_marked(); // as the main loop does after the keys it took
     expect_place("output", out_win, 13, 12);
     EXPECT_EQ(getmaxx(out_win), 100);
     EXPECT_EQ(out_scroll, 9);

@@ -7,6 +7,7 @@
 #include "keys.h"
 #include "main_loop.h"
 #include "panes.h"
+#include "redraw.h"
 #include "screen.h"
 #include "search_mode.h"
 
@@ -21,10 +22,12 @@ void out(std::string_view s, attr_t a = pair_attr(PAIR_WHITE)) {
     append_out(s.data(), static_cast<int32_t>(s.size()), a);
 }
 
-// A key as the main loop takes it: handled, then the input area redrawn.
+// A key as the main loop takes it: handled, then the input area and what the
+// key marked drawn.
 void key(int k) {
     handle_key(k);
-    draw_input();
+    redraw_mark(REDRAW_INPUT);
+    screen_draw_marked();
 }
 
 void type(std::string_view s) {

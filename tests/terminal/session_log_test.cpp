@@ -4,6 +4,7 @@
 #include "colours.h"
 #include "connection.h"
 #include "host_table.h"
+#include "menu.h"
 #include "pane_rings.h"
 #include "panes.h"
 #include "screen.h"
