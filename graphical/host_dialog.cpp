@@ -49,6 +49,18 @@ void report_save_failure(GtkWidget* dialog, const char* failure) {
     gtk_widget_destroy(box);
 }
 
+// A save that made the settings file private says so before the dialog closes.
+void report_made_private(GtkWidget* dialog, const char* notice) {
+    char shown[SaveFailureSize * 2];
+    display_copy(notice, shown);
+    GtkWidget* box =
+        gtk_message_dialog_new(GTK_WINDOW(dialog), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
+                               GTK_BUTTONS_OK, "The host is saved. %s.", shown);
+    gtk_window_set_title(GTK_WINDOW(box), "Configuration");
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+}
+
 } // namespace
 
 void Configure(GtkWidget*, gpointer index_data) {
@@ -73,7 +85,10 @@ void Configure(GtkWidget*, gpointer index_data) {
         take_field(user, UserName[index], UserNameSize);
         take_field(password, Password[index], PasswordSize);
         char failure[SaveFailureSize];
-        if (!SaveHost(index, failure)) report_save_failure(dialog, failure);
+        if (!SaveHost(index, failure))
+            report_save_failure(dialog, failure);
+        else if (settings_private_notice()[0])
+            report_made_private(dialog, settings_private_notice());
         // Both host lists show the saved host at once.
         UpdateHostLabels();
     }

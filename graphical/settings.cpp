@@ -5,6 +5,7 @@
 // which is renamed over it once complete.
 #include "settings.h"
 
+#include "atomic_save.h"
 #include "display_text.h"
 
 #include <algorithm>
@@ -41,6 +42,8 @@ namespace {
 // the keys it sets, each well under a kilobyte.
 char file_text[SettingsFileMax];
 char saved_text[SettingsFileMax + 16384];
+// What the last save did to the file's mode, "" when nothing.
+char private_notice[ConfigPathSize + 128];
 
 // One line of the file: its text without the line end, and the line end
 // ("\n", "\r\n", or on a last line without a line feed "\r" or nothing).
@@ -294,115 +297,6 @@ bool write_all(int fd, const char* data, std::size_t len) {
     return true;
 }
 
-// The file that a save replaces: `path` itself, or the file at the end of its
-// chain of symbolic links, so that a link stays a link. Fails on a loop.
-bool resolve_target(const char* path, char (&target)[ConfigPathSize]) {
-    if (std::snprintf(target, sizeof target, "%s", path) >= static_cast<int>(sizeof target))
-        return false;
-    for (int depth = 0; depth < 40; depth++) {
-        struct stat st;
-        if (lstat(target, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        char link[ConfigPathSize];
-        ssize_t n = readlink(target, link, sizeof link - 1);
-        if (n < 0 || static_cast<std::size_t>(n) >= sizeof link - 1) return false;
-        link[n] = '\0';
-        if (link[0] == '/') {
-            if (std::snprintf(target, sizeof target, "%s", link) >= static_cast<int>(sizeof target))
-                return false;
-        } else {
-            // A relative link is relative to the directory of the link.
-            char* slash = std::strrchr(target, '/');
-            std::size_t dir_len = slash ? static_cast<std::size_t>(slash - target) + 1 : 0;
-            if (dir_len + static_cast<std::size_t>(n) >= sizeof target) return false;
-            std::memmove(target + dir_len, link, static_cast<std::size_t>(n) + 1);
-        }
-    }
-    return false;
-}
-
-// Flushes the directory entry of a finished rename to the disk; best effort.
-void sync_directory_of(const char* path) {
-    char dir[ConfigPathSize];
-    const char* slash = std::strrchr(path, '/');
-    if (!slash)
-        std::snprintf(dir, sizeof dir, ".");
-    else if (slash == path)
-        std::snprintf(dir, sizeof dir, "/");
-    else
-        std::snprintf(dir, sizeof dir, "%.*s", static_cast<int>(slash - path), path);
-    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-bool writable(const char* path) {
-    return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
-}
-
-// Writes `text` over the existing file. Used only where no new file can be
-// made beside it; should the write fail, the old text is put back.
-bool rewrite_in_place(const char* target, std::string_view text, std::string_view old) {
-    int fd = open(target, O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    bool ok = ftruncate(fd, 0) == 0 && write_all(fd, text.data(), text.size()) && fsync(fd) == 0;
-    if (!ok) {
-        int error = errno;
-        if (ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0 &&
-            write_all(fd, old.data(), old.size()))
-            fsync(fd);
-        errno = error;
-    }
-    if (close(fd) != 0 && ok) return false;
-    return ok;
-}
-
-// Replaces the file at `target` by `text`: the text goes to a new file beside
-// it (owner read and write only, or the old file's permission bits and owner),
-// which is renamed over the old file only once it is complete on disk. On
-// failure errno tells why and the old file is as it was.
-bool replace_file(const char* target, std::string_view text, std::string_view old) {
-    // A settings file that its owner made read-only stays as it is.
-    if (access(target, F_OK) == 0 && !writable(target)) return false;
-    char tmp[ConfigPathSize + 16];
-    if (std::snprintf(tmp, sizeof tmp, "%s.tmpXXXXXX", target) >= static_cast<int>(sizeof tmp)) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    int fd = mkostemp(tmp, O_CLOEXEC);
-    if (fd < 0) {
-        // A directory that takes no new file, around a file that may be
-        // written: saving in place is better than not saving at all.
-        const int error = errno;
-        if ((error == EACCES || error == EPERM) && writable(target))
-            return rewrite_in_place(target, text, old);
-        errno = error; // the access check must not hide why no file could be made
-        return false;
-    }
-    bool ok = true;
-    struct stat st;
-    if (stat(target, &st) == 0) {
-        ok = fchmod(fd, st.st_mode & 07777) == 0;
-        // Saving someone else's file as root must not hand it over to root.
-        if (ok && (st.st_uid != geteuid() || st.st_gid != getegid()))
-            ok = fchown(fd, st.st_uid, st.st_gid) == 0 || errno == EPERM;
-    }
-    ok = ok && write_all(fd, text.data(), text.size()) && fsync(fd) == 0;
-    int error = errno;
-    ok = close(fd) == 0 && ok;
-    if (ok) {
-        ok = rename(tmp, target) == 0;
-        error = errno;
-    }
-    if (!ok) {
-        unlink(tmp);
-        errno = error;
-        return false;
-    }
-    sync_directory_of(target);
-    return true;
-}
-
 // Keeps `text`, the content of a file that could not be read as a settings
 // file, in a new file next to it whose name says so; stores that name in `copy`.
 bool keep_unreadable_copy(const char* path, std::string_view text,
@@ -543,14 +437,33 @@ void escape_value(const char* value, char* out, std::size_t size) {
 
 // Saves `keys` into the settings file. Returns false with the reason in
 // `failure` when the file is left as it was.
+// Whether a save's text holds a password: a Pass key, or the terminal
+// client's Password key, with a value.
+bool holds_password(std::string_view text) {
+    while (!text.empty()) {
+        parsed_line p = parse_line(next_line(text).text);
+        if (p.kind == line_kind::key && p.name.starts_with("Pass") && !p.value.empty()) return true;
+    }
+    return false;
+}
+
 bool save_settings(std::span<const setting> keys, std::size_t& len,
                    char (&failure)[SaveFailureSize]) {
-    char path[ConfigPathSize], target[ConfigPathSize];
+    private_notice[0] = '\0';
+    char path[ConfigPathSize];
     config_path(path);
-    if (!resolve_target(path, target)) {
-        std::snprintf(failure, sizeof failure, "%s: its symbolic links cannot be followed", path);
+    static atomic_save save;
+    if (!save_resolve(save, path)) {
+        if (save.status == save_status::link_not_owned)
+            save_link_refusal(save, failure, sizeof failure);
+        else if (save.status == save_status::not_regular)
+            std::snprintf(failure, sizeof failure, "%s is not a regular file", save.target);
+        else
+            std::snprintf(failure, sizeof failure, "%s: its symbolic links cannot be followed",
+                          path);
         return false;
     }
+    const char* target = save.target;
     std::size_t old_len = 0;
     int error = 0;
     switch (read_file_text(target, old_len, error)) {
@@ -588,9 +501,16 @@ bool save_settings(std::span<const setting> keys, std::size_t& len,
                       sizeof saved_text);
         return false;
     }
-    if (!replace_file(target, std::string_view(saved_text, len), old)) {
-        std::snprintf(failure, sizeof failure, "%s: %s", target, std::strerror(errno));
+    // The old text is in file_text no longer once merged: a save in place
+    // reads it again there, to put it back should the write fail.
+    const std::string_view text(saved_text, len);
+    if (!save_replace(save, text, holds_password(text), file_text)) {
+        std::snprintf(failure, sizeof failure, "%s: %s", target, std::strerror(save.error));
         return false;
+    }
+    if (save.made_private) {
+        save_private_notice(save, private_notice, sizeof private_notice);
+        std::fprintf(stderr, "ZAVDorlink: %s\n", private_notice);
     }
     return true;
 }
@@ -805,7 +725,12 @@ bool SaveHost(int index, char (&failure)[SaveFailureSize]) {
     return true;
 }
 
+const char* settings_private_notice() {
+    return private_notice;
+}
+
 void settings_reset() {
+    private_notice[0] = '\0';
     for (int i = 0; i < HostCount; ++i)
         Host[i][0] = Port[i][0] = UserName[i][0] = Password[i][0] = '\0';
     PortMask = mtxparam = MCOM = MonNODES = MONColour = muionly = 0;

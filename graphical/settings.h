@@ -65,6 +65,9 @@ bool SaveConfig();
 // leaves the file as it was, returns false and tells why in `failure`.
 inline constexpr int SaveFailureSize = 2 * ConfigPathSize + 256;
 [[nodiscard]] bool SaveHost(int index, char (&failure)[SaveFailureSize]);
+// What the last save said about the file's mode ("" when nothing): a file
+// holding passwords that others could read is made 0600, and this says so.
+[[nodiscard]] const char* settings_private_notice();
 // Back to the state at start: empty hosts, every integer and the geometry 0.
 void settings_reset();
 

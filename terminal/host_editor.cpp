@@ -352,4 +352,10 @@ void host_editor() {
     const int len = std::clamp(n, 0, static_cast<int>(sizeof notice) - 1);
     out_notice(std::string_view(notice, static_cast<size_t>(len)),
                saved.saved ? pair_attr(PAIR_YELLOW) : pair_attr(PAIR_RED));
+    // Passwords in a file others could read: the save made it private.
+    if (saved.made_private) {
+        const int m = snprintf(notice, sizeof notice, "%s.\n", saved.notice);
+        const int mlen = std::clamp(m, 0, static_cast<int>(sizeof notice) - 1);
+        out_notice(std::string_view(notice, static_cast<size_t>(mlen)), pair_attr(PAIR_YELLOW));
+    }
 }

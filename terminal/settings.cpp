@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "atomic_save.h"
 #include "client.h"
 #include "panes.h"
 #include "ports.h"
@@ -250,64 +251,6 @@ void put_text_key(text_out& out, const char* key, const char* field, size_t size
     put(out, "%s=%.*s\n", key, static_cast<int>(n), field);
 }
 
-// Writes all of buf to fd; false on any error.
-bool write_all(int fd, const char* buf, size_t len) {
-    while (len > 0) {
-        ssize_t n = write(fd, buf, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) errno = ENOSPC; // a write that takes nothing has no room
-        if (n <= 0) return false;
-        buf += n;
-        len -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The file that a save replaces: cfg_path itself, or the file at the end of
-// its chain of symbolic links, so that a link stays a link. Fails on a loop.
-bool resolve_target(char* target, size_t size) {
-    if (snprintf(target, size, "%s", cfg_path) >= static_cast<int>(size)) return false;
-    for (int depth = 0; depth < 40; depth++) {
-        struct stat st;
-        if (lstat(target, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        char link[CFG_PATH_BYTES];
-        ssize_t n = readlink(target, link, sizeof link - 1);
-        if (n < 0 || static_cast<size_t>(n) >= sizeof link - 1) return false;
-        link[n] = '\0';
-        if (link[0] == '/') {
-            if (snprintf(target, size, "%s", link) >= static_cast<int>(size)) return false;
-        } else {
-            // A relative link is relative to the directory of the link.
-            char* slash = strrchr(target, '/');
-            size_t dir_len = slash ? static_cast<size_t>(slash - target) + 1 : 0;
-            if (dir_len + static_cast<size_t>(n) >= size) return false;
-            memmove(target + dir_len, link, static_cast<size_t>(n) + 1);
-        }
-    }
-    return false;
-}
-
-// Flushes the directory entry of a finished rename to the disk; best effort.
-void sync_directory_of(const char* path) {
-    char dir[CFG_PATH_BYTES + 8];
-    const char* slash = strrchr(path, '/');
-    if (!slash)
-        snprintf(dir, sizeof dir, ".");
-    else if (slash == path)
-        snprintf(dir, sizeof dir, "/");
-    else
-        snprintf(dir, sizeof dir, "%.*s", static_cast<int>(slash - path), path);
-    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-// Whether this process may write the file, by its effective user and group.
-bool writable(const char* path) {
-    return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
-}
-
 // Says why a save failed: the file and the system's text for err.
 void fail(settings_save_result& r, const char* path, int err) {
     r.saved = false;
@@ -316,73 +259,12 @@ void fail(settings_save_result& r, const char* path, int err) {
     if (n < 0) r.reason[0] = '\0';
 }
 
-// Writes text over the existing file at target. Used only where no new file
-// can be made beside it; the old content is then at risk while it is written.
-bool rewrite_in_place(const char* target, const char* text, size_t len, settings_save_result& r) {
-    int fd = open(target, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        fail(r, target, errno);
-        return false;
-    }
-    bool ok = write_all(fd, text, len) && fsync(fd) == 0;
-    if (!ok) fail(r, target, errno);
-    if (close(fd) != 0 && ok) {
-        fail(r, target, errno);
-        ok = false;
-    }
-    return ok;
-}
-
-// Replaces the file at target by text, atomically: the text goes to a new
-// file beside it (owner read/write only, or the old file's permission bits),
-// which is renamed over the old file only once it is complete on disk.
-bool replace_file(const char* target, const char* text, size_t len, settings_save_result& r) {
-    // A settings file that its owner made read-only stays as it is.
-    if (access(target, F_OK) == 0 && !writable(target)) {
-        fail(r, target, EACCES);
-        return false;
-    }
-    char tmp[CFG_PATH_BYTES + 16];
-    if (snprintf(tmp, sizeof tmp, "%s.tmpXXXXXX", target) >= static_cast<int>(sizeof tmp)) {
-        fail(r, target, ENAMETOOLONG);
-        return false;
-    }
-    int fd = mkostemp(tmp, O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        // A directory that takes no new file, around a file that may be
-        // written: saving in place is better than not saving at all.
-        if ((err == EACCES || err == EPERM) && writable(target))
-            return rewrite_in_place(target, text, len, r);
-        fail(r, target, err);
-        return false;
-    }
-    bool ok = true;
-    struct stat old;
-    if (stat(target, &old) == 0) {
-        ok = fchmod(fd, old.st_mode & 07777) == 0;
-        // Saving someone else's file as root must not hand it over to root.
-        if (ok && (old.st_uid != geteuid() || old.st_gid != getegid()))
-            ok = fchown(fd, old.st_uid, old.st_gid) == 0 || errno == EPERM;
-    }
-    ok = ok && write_all(fd, text, len) && fsync(fd) == 0;
-    int err = ok ? 0 : errno;
-    if (close(fd) != 0 && ok) {
-        err = errno;
-        ok = false;
-    }
-    if (ok && rename(tmp, target) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
-        unlink(tmp);
-        // A write that failed without saying why ran out of room.
-        fail(r, target, err ? err : ENOSPC);
-        return false;
-    }
-    sync_directory_of(target);
-    return true;
+// Whether the text of a save holds a password: any host with one.
+bool holds_password() {
+    const int count = num_hosts < 0 ? 0 : num_hosts > MAX_HOSTS ? MAX_HOSTS : num_hosts;
+    for (int i = 0; i < count; i++)
+        if (hosts[i].password[0] != '\0') return true;
+    return false;
 }
 
 } // namespace
@@ -460,17 +342,23 @@ settings_save_result save_config() {
                  CONFIG_TEXT_BYTES);
         return r;
     }
-    char target[CFG_PATH_BYTES];
-    if (!resolve_target(target, sizeof target)) {
-        fail(r, cfg_path, ELOOP);
+    static atomic_save save;
+    if (!save_resolve(save, cfg_path)) {
+        if (save.status == save_status::link_not_owned)
+            save_link_refusal(save, r.reason, sizeof r.reason);
+        else if (save.status == save_status::not_regular)
+            snprintf(r.reason, sizeof r.reason, "not a regular file (%.200s)", save.target);
+        else
+            fail(r, cfg_path, save.error);
         return r;
     }
-    // A FIFO, a device or a directory in its place is never written over.
-    struct stat st;
-    if (stat(target, &st) == 0 && !S_ISREG(st.st_mode)) {
-        snprintf(r.reason, sizeof r.reason, "not a regular file (%.200s)", target);
-        return r;
-    }
-    r.saved = replace_file(target, text, static_cast<size_t>(len), r);
+    // Where the file cannot be replaced and is written over in place, its old
+    // text waits here to be put back should the write fail.
+    static char old_text[OLD_TEXT_BYTES];
+    r.saved =
+        save_replace(save, string_view(text, static_cast<size_t>(len)), holds_password(), old_text);
+    if (!r.saved) fail(r, save.target, save.error);
+    r.made_private = save.made_private;
+    if (r.made_private) save_private_notice(save, r.notice, sizeof r.notice);
     return r;
 }

@@ -22,11 +22,18 @@ void settings_reset();
 // What a save did: saved, or not and why (a short text for the user).
 struct settings_save_result {
     bool saved;
-    char reason[256];
+    char reason[CFG_PATH_BYTES + 256];
+    // The file held passwords and could be read by others: it is now 0600,
+    // and `notice` says so.
+    bool made_private;
+    char notice[CFG_PATH_BYTES + 128];
 };
+// The largest old settings file that a save in place can put back.
+inline constexpr int OLD_TEXT_BYTES = 1024 * 1024;
 // Writes the whole settings file from the client state and tells whether it
 // worked. The old file stays whole until the new one is complete; a FIFO, a
-// device or a directory in its place is never written over.
+// device or a directory in its place is never written over, and neither is a
+// link that another user owns.
 [[nodiscard]] settings_save_result save_config();
 // The directory that holds the settings file: HOME when it is set and not
 // empty, otherwise the account's home directory from the password database

@@ -589,26 +589,75 @@ struct saved_over {
     int mode;
 };
 
-TEST_F(Settings, SaveReplacesTheFileKeepingItsModeAndALinkStaysALink) {
+// The save itself (links, modes, a write that fails) is the shared atomic
+// save's, tested with it; here what ZAVDorlink makes of its answers. A file
+// with a password that others could read is made 0600, and both saves say so:
+// the exit save on standard error, the host dialog's in its message.
+TEST_F(Settings, PasswordsNeverStayInAFileOthersCanRead) {
+    const std::string notice = ini() + " holds passwords and could be read by others: it is now "
+                                       "readable by you only (0600)";
     write_ini("[Session 1]\nMTX=1\n");
-    ASSERT_EQ(chmod(ini().c_str(), 0640), 0);
+    ASSERT_EQ(chmod(ini().c_str(), 0644), 0);
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(SaveConfig());
-    EXPECT_EQ(file_mode(ini()), 0640);
-
-    // A settings file that is a link to a file elsewhere: the link stays and
-    // the file it names gets the new text.
-    std::string real = home.file("real.ini");
-    ASSERT_TRUE(write_file(real, "[Session 1]\nMTX=1\n"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(file_mode(ini()), 0644) << "no password: the mode stays";
+    std::strcpy(Password[1], "s3cret");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(save_host(1), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZAVDorlink: " + notice + "\n");
+    EXPECT_EQ(settings_private_notice(), notice);
+    EXPECT_EQ(file_mode(ini()), 0600);
+    // Through a link, the file it names; the exit save says so too.
+    const std::string real = home.file("real.ini");
+    ASSERT_EQ(rename(ini().c_str(), real.c_str()), 0);
     ASSERT_EQ(chmod(real.c_str(), 0604), 0);
-    ASSERT_EQ(unlink(ini().c_str()), 0);
     ASSERT_EQ(symlink("real.ini", ini().c_str()), 0);
-    std::strcpy(Host[0], "linked");
-    EXPECT_EQ(save_host(0), "");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(SaveConfig());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ZAVDorlink: " + real + notice.substr(ini().size()) + "\n");
+    EXPECT_EQ(file_mode(real), 0600);
     struct stat st;
     ASSERT_EQ(lstat(ini().c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(read_file(real), "[Session 1]\nMTX=1\nHost1=linked\nPort1=\nUser1=\nPass1=\n");
-    EXPECT_EQ(file_mode(real), 0604);
+    EXPECT_NE(read_file(real).find("Pass2=s3cret\n"), std::string::npos);
+    EXPECT_EQ(save_host(0), "");
+    EXPECT_STREQ(settings_private_notice(), "") << "each save starts without a notice";
+}
+
+// Another user's link in place of the settings file used to get the keys
+// appended into the file it names (and an .unparsable copy beside it). Both
+// saves are refused, naming the link and its owner; reading through it is fine.
+TEST_F(Settings, ASaveThroughALinkThatAnotherUserOwnsIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: only root can make a link that another user owns";
+    const std::string note = home.file("note.txt");
+    ASSERT_TRUE(write_file(note, "[Session 1]\nHost1=linked.example\nnot a settings line\n"));
+    ASSERT_EQ(chmod(note.c_str(), 0644), 0);
+    ASSERT_EQ(symlink(note.c_str(), ini().c_str()), 0);
+    ASSERT_EQ(lchown(ini().c_str(), 65534, 65534), 0);
+    testing::internal::CaptureStdout();
+    ReadConfig();
+    testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(Host[0], "linked.example") << "read through the link";
+    const std::string refusal = ini() + " is a symbolic link owned by ";
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(SaveConfig());
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("ZAVDorlink: the settings are not saved: " + refusal, 0), 0u) << err;
+    EXPECT_NE(err.find("(uid 65534)"), std::string::npos) << err;
+    const std::string host_failure = save_host(0);
+    EXPECT_EQ(host_failure.rfind(refusal, 0), 0u) << host_failure;
+    EXPECT_EQ(read_file(note), "[Session 1]\nHost1=linked.example\nnot a settings line\n");
+    EXPECT_EQ(file_mode(note), 0644);
+    EXPECT_EQ(dir_entries(home.path()), (std::vector<std::string>{".ZAVDorlink.ini", "note.txt"}));
+    struct stat st;
+    ASSERT_EQ(lstat(ini().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(st.st_uid, 65534u);
 }
 
 TEST_F(Settings, FailedWriteLeavesTheOldFileWholeAndIsReported) {
@@ -733,6 +782,7 @@ TEST_F(Settings, SettingsFileThatIsNoRegularFileIsNeitherReadNorWritten) {
 
 TEST_F(Settings, MessageAboutAnUnreadableFileNamesTheLineByNumberOnly) {
     write_ini("[Session 1]\nPass1=s3cret\n\x1b]0;owned\x07 s3cret\n");
+    ASSERT_EQ(chmod(ini().c_str(), 0600), 0); // no notice about its mode
     testing::internal::CaptureStderr();
     EXPECT_TRUE(SaveConfig());
     std::string err = testing::internal::GetCapturedStderr();

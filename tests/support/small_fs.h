@@ -7,11 +7,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 #include <utility>
 
 // A tmpfs of `size` (as mount's size= option: "64k") mounted on the existing
@@ -54,6 +57,51 @@ class small_tmpfs {
     std::string dir_;
     bool mounted_ = false;
     int error_ = 0;
+};
+
+// A file system of `kib` KiB in blocks of 1 KiB (ext2 in an image file
+// beside `dir`, loop-mounted on it). Unlike a tmpfs, whose pages are 4 KiB,
+// it runs out of room within the size of a settings file. Needs root,
+// mkfs.ext2 and a loop device: without them ok() is false and why() says why.
+class small_block_fs {
+  public:
+    small_block_fs(std::string dir, int kib) : dir_(std::move(dir)), image_(dir_ + ".img") {
+        if (geteuid() != 0) {
+            why_ = "needs root to mount";
+            return;
+        }
+        const std::string cmd = "truncate -s " + std::to_string(kib) + "K '" + image_ +
+                                "' && mkfs.ext2 -q -F -b 1024 -m 0 '" + image_ +
+                                "' >/dev/null 2>&1 && mount -o loop '" + image_ + "' '" + dir_ +
+                                "' >/dev/null 2>&1";
+        mounted_ = std::system(cmd.c_str()) == 0;
+        if (!mounted_) why_ = "mkfs.ext2 or mount -o loop failed";
+    }
+    // The loop device goes with the last use of the mount.
+    ~small_block_fs() {
+        if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+        unlink(image_.c_str());
+    }
+    small_block_fs(const small_block_fs&) = delete;
+    small_block_fs& operator=(const small_block_fs&) = delete;
+
+    bool ok() const { return mounted_; }
+    const std::string& why() const { return why_; }
+
+    // Takes every block that is left, with a file of its own.
+    void fill() const {
+        FILE* f = std::fopen((dir_ + "/filler").c_str(), "wb");
+        if (!f) return;
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        const std::string block(1024, 'x');
+        for (int i = 0; i < 1 << 20 && std::fwrite(block.data(), 1, block.size(), f) > 0; ++i) {
+        }
+        std::fclose(f);
+    }
+
+  private:
+    std::string dir_, image_, why_;
+    bool mounted_ = false;
 };
 
 // Lowers the largest file this process may write to `bytes` for as long as

@@ -552,71 +552,6 @@ TEST_F(Settings, LoadSaveLoadRoundTrip) {
     EXPECT_EQ(saved_text(), state);
 }
 
-TEST_F(Settings, NewFileIsForTheOwnerOnly) {
-    mode_t old_mask = umask(022);
-    EXPECT_TRUE(save_config().saved);
-    umask(old_mask);
-    struct stat st;
-    ASSERT_EQ(stat(settings.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
-}
-
-TEST_F(Settings, ExistingFileKeepsItsPermissions) {
-    write_file(settings, "[Session 1]\n");
-    ASSERT_EQ(chmod(settings.c_str(), 0640), 0);
-    mon_tx = 0;
-    EXPECT_TRUE(save_config().saved);
-    struct stat st;
-    ASSERT_EQ(stat(settings.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_NE(read_file(settings).find("MTX=0\n"), std::string::npos);
-    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
-}
-
-TEST_F(Settings, SymbolicLinkStaysALink) {
-    ASSERT_EQ(mkdir((home + "/dotfiles").c_str(), 0700), 0);
-    const std::string target = home + "/dotfiles/zav.ini";
-    struct Case {
-        const char* name;
-        std::string link_text;
-        bool target_exists;
-    };
-    const Case cases[] = {
-        {"absolute link", target, true},
-        {"relative link", "dotfiles/zav.ini", true},
-        {"link to a link", "second-link", true},
-        {"link to a missing file", "dotfiles/zav.ini", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        unlink(settings.c_str());
-        unlink((home + "/second-link").c_str());
-        unlink(target.c_str());
-        if (c.target_exists) {
-            write_file(target, "[Session 1]\nMTX=0\n");
-            ASSERT_EQ(chmod(target.c_str(), 0644), 0);
-        }
-        ASSERT_EQ(symlink(c.link_text.c_str(), settings.c_str()), 0);
-        if (c.link_text == "second-link") {
-            ASSERT_EQ(symlink(target.c_str(), (home + "/second-link").c_str()), 0);
-        }
-        startup_state();
-        load_config();
-        mon_com = 0;
-        EXPECT_TRUE(save_config().saved);
-        struct stat st;
-        ASSERT_EQ(lstat(settings.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISLNK(st.st_mode));
-        const std::string text = read_file(target);
-        EXPECT_NE(text.find("MCOM=0\n"), std::string::npos);
-        EXPECT_NE(text.find(c.target_exists ? "MTX=0\n" : "MTX=1\n"), std::string::npos);
-        ASSERT_EQ(stat(target.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, c.target_exists ? 0644u : 0600u);
-        EXPECT_EQ(dir_entries(home + "/dotfiles"), std::vector<std::string>{"zav.ini"});
-    }
-}
-
 // A save that failed says so, with the system's reason and the file.
 void expect_not_saved(const settings_save_result& r, const char* why) {
     EXPECT_FALSE(r.saved);
@@ -625,98 +560,188 @@ void expect_not_saved(const settings_save_result& r, const char* why) {
     EXPECT_NE(reason.find(".ZAVDorlink.ini"), std::string::npos) << reason;
 }
 
-TEST_F(Settings, LinkLoopSavesNothing) {
-    ASSERT_EQ(symlink(".ZAVDorlink.ini", settings.c_str()), 0);
-    expect_not_saved(save_config(), "Too many levels of symbolic links");
+// The save itself (links, modes, a write that fails) is the shared atomic
+// save's, tested with it; here what dorlink makes of its answers.
+TEST_F(Settings, AFailedSaveSaysWhyAndLeavesTheFileAsItWas) {
+    {
+        SCOPED_TRACE("a loop of links");
+        ASSERT_EQ(symlink(".ZAVDorlink.ini", settings.c_str()), 0);
+        expect_not_saved(save_config(), "Too many levels of symbolic links");
+        struct stat st;
+        ASSERT_EQ(lstat(settings.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
+        unlink(settings.c_str());
+    }
+    {
+        // A write that fails part way (a full disk, here a file size limit)
+        // leaves the old file whole, with every host and password in it.
+        SCOPED_TRACE("a write that fails part way");
+        const std::string old_text = "[Session 1]\nMTX=0\n\n[Host1]\nHost=node\nPassword=secret\n";
+        write_file(settings, old_text);
+        ASSERT_EQ(chmod(settings.c_str(), 0600), 0);
+        load_config();
+        for (int i = 0; i < MAX_HOSTS; i++)
+            snprintf(hosts[i].host, sizeof hosts[i].host, "%s", std::string(90, 'h').c_str());
+        num_hosts = MAX_HOSTS;
+        file_size_limit limit(100);
+        ASSERT_TRUE(limit.ok());
+        expect_not_saved(save_config(), "File too large");
+        ASSERT_TRUE(limit.restore());
+        EXPECT_EQ(read_file(settings), old_text);
+        EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
+    }
+    {
+        SCOPED_TRACE("a missing home directory");
+        settings_reset();
+        setenv("HOME", (home + "/missing").c_str(), 1);
+        expect_not_saved(save_config(), "No such file or directory");
+        EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
+    }
+}
+
+// A new file is for its owner only and a file without passwords keeps its
+// mode; a file that holds a password and that others could read becomes
+// 0600, and the save says so.
+TEST_F(Settings, PasswordsNeverStayInAFileOthersCanRead) {
+    const mode_t old_mask = umask(022);
+    settings_save_result r = save_config();
+    EXPECT_TRUE(r.saved);
+    EXPECT_EQ(file_mode(settings), 0600);
+    ASSERT_EQ(chmod(settings.c_str(), 0644), 0);
+    num_hosts = 1;
+    hosts[0] = {"node", "23", "q0abc", "", "Home"};
+    r = save_config();
+    EXPECT_TRUE(r.saved);
+    EXPECT_FALSE(r.made_private);
+    EXPECT_EQ(file_mode(settings), 0644) << "no password: the mode stays";
+    snprintf(hosts[0].password, sizeof hosts[0].password, "s3cret");
+    r = save_config();
+    umask(old_mask);
+    EXPECT_TRUE(r.saved);
+    EXPECT_TRUE(r.made_private);
+    EXPECT_EQ(file_mode(settings), 0600);
+    EXPECT_EQ(std::string(r.notice), settings + " holds passwords and could be read by others: "
+                                                "it is now readable by you only (0600)");
+    EXPECT_NE(read_file(settings).find("Password=s3cret\n"), std::string::npos);
+    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
+}
+
+// Another user's link in place of the settings file (a shared or /tmp home)
+// used to get the whole file, passwords included, written into the file it
+// names. The save is refused, naming the link and its owner; reading through
+// it is still fine.
+TEST_F(Settings, ASaveThroughALinkThatAnotherUserOwnsIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: only root can make a link that another user owns";
+    const std::string note = home + "/note.txt";
+    write_file(note, "[Host1]\nHost=linked\n");
+    ASSERT_EQ(chmod(note.c_str(), 0644), 0);
+    ASSERT_EQ(symlink(note.c_str(), settings.c_str()), 0);
+    ASSERT_EQ(lchown(settings.c_str(), 65534, 65534), 0);
+    load_config();
+    EXPECT_EQ(num_hosts, 1) << "read through the link";
+    snprintf(hosts[0].password, sizeof hosts[0].password, "s3cret");
+    const settings_save_result r = save_config();
+    EXPECT_FALSE(r.saved);
+    const std::string reason = r.reason;
+    EXPECT_EQ(reason.rfind(settings + " is a symbolic link owned by ", 0), 0u) << reason;
+    EXPECT_NE(reason.find("(uid 65534)"), std::string::npos) << reason;
+    EXPECT_EQ(read_file(note), "[Host1]\nHost=linked\n");
+    EXPECT_EQ(file_mode(note), 0644);
     struct stat st;
     ASSERT_EQ(lstat(settings.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
+    EXPECT_EQ(st.st_uid, 65534u);
 }
 
-// Runs body with the rights of an ordinary user when the test runs as root,
-// for whom directory permissions do not count.
-void as_ordinary_user(const std::function<void()>& body) {
-    const bool root = geteuid() == 0;
-    if (root) {
-        ASSERT_EQ(setegid(65534), 0);
-        ASSERT_EQ(seteuid(65534), 0);
+// Runs body as an ordinary user, for whom directory permissions count: as
+// root in a forked child that becomes uid 65534, otherwise here. Returns the
+// exit status the body gives, or -1.
+int as_ordinary_user(const std::function<int()>& body) {
+    if (geteuid() != 0) return body();
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        alarm(20);
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(100);
+        _exit(body());
     }
-    body();
-    if (root) {
-        ASSERT_EQ(seteuid(0), 0);
-        ASSERT_EQ(setegid(0), 0);
-    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }
 
-TEST_F(Settings, SaveIntoADirectoryThatCannotBeWritten) {
-    const std::string old_text = "[Session 1]\nMTX=0\n";
-    write_file(settings, old_text);
-    ASSERT_EQ(chmod(settings.c_str(), 0644), 0);
-    ASSERT_EQ(chmod(home.c_str(), 0555), 0);
-    load_config();
-    mon_tx = 1;
-    num_hosts = 1;
-    hosts[0] = {"node", "23", "", "", ""};
-    settings_save_result r{};
-    as_ordinary_user([&] { r = save_config(); });
-    expect_not_saved(r, "Permission denied");
-    ASSERT_EQ(chmod(home.c_str(), 0700), 0);
-    EXPECT_EQ(read_file(settings), old_text);
-    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
-}
-
-TEST_F(Settings, SaveInPlaceWhenOnlyTheDirectoryCannotBeWritten) {
-    write_file(settings, "[Session 1]\nMTX=0\n");
-    ASSERT_EQ(chmod(settings.c_str(), 0666), 0);
-    ASSERT_EQ(chmod(home.c_str(), 0555), 0);
-    load_config();
-    num_hosts = 1;
-    hosts[0] = {"node", "23", "", "", ""};
-    as_ordinary_user([] { EXPECT_TRUE(save_config().saved); });
-    ASSERT_EQ(chmod(home.c_str(), 0700), 0);
-    EXPECT_NE(read_file(settings).find("[Host1]\nHost=node\n"), std::string::npos);
-    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
-}
-
-TEST_F(Settings, AReadOnlySettingsFileIsNotReplaced) {
-    const std::string old_text = "[Session 1]\nMTX=0\n";
-    write_file(settings, old_text);
-    ASSERT_EQ(chmod(settings.c_str(), 0444), 0);
-    // The ordinary user owns the folder, so only the file's own mode protects it.
-    ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chown(settings.c_str(), 65534, 65534), 0);
-    load_config();
-    num_hosts = 1;
-    hosts[0] = {"node", "23", "", "", ""};
-    settings_save_result r{};
-    as_ordinary_user([&] { r = save_config(); });
-    expect_not_saved(r, "Permission denied");
-    EXPECT_EQ(read_file(settings), old_text);
-    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
-}
-
-TEST_F(Settings, SaveIntoAMissingDirectory) {
-    setenv("HOME", (home + "/missing").c_str(), 1);
-    expect_not_saved(save_config(), "No such file or directory");
-    EXPECT_EQ(dir_entries(home), std::vector<std::string>{});
-}
-
-// A write that fails part way (a full disk, here a file size limit) must
-// leave the old file whole, with every host and password in it.
-TEST_F(Settings, FailedWriteKeepsTheOldFileWhole) {
+// Where no new file can be made beside the settings file, dorlink writes it
+// over in place; that write used to cut the file first, so that a write that
+// then failed left it empty or half written. Now the old text is put back.
+TEST_F(Settings, AnInPlaceSaveThatFailsLeavesTheOldText) {
     const std::string old_text = "[Session 1]\nMTX=0\n\n[Host1]\nHost=node\nPassword=secret\n";
     write_file(settings, old_text);
+    ASSERT_EQ(chmod(settings.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(home.c_str(), 0555), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(settings.c_str(), 65534, 65534), 0);
+    }
     load_config();
     for (int i = 0; i < MAX_HOSTS; i++)
         snprintf(hosts[i].host, sizeof hosts[i].host, "%s", std::string(90, 'h').c_str());
     num_hosts = MAX_HOSTS;
-    file_size_limit limit(100);
-    ASSERT_TRUE(limit.ok());
-    expect_not_saved(save_config(), "File too large");
-    ASSERT_TRUE(limit.restore());
+    const int status = as_ordinary_user([] {
+        file_size_limit limit(200);
+        const settings_save_result r = save_config();
+        if (r.saved) return 1;
+        return std::string(r.reason).rfind("File too large", 0) == 0 ? 0 : 2;
+    });
+    ASSERT_EQ(chmod(home.c_str(), 0700), 0);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(read_file(settings), old_text);
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".ZAVDorlink.ini"});
+    // Without the limit the same save goes through in place.
+    ASSERT_EQ(chmod(home.c_str(), 0555), 0);
+    EXPECT_EQ(as_ordinary_user([] { return save_config().saved ? 0 : 1; }), 0);
+    ASSERT_EQ(chmod(home.c_str(), 0700), 0);
+    EXPECT_NE(read_file(settings).find("[Host4]\nHost=hhh"), std::string::npos);
+}
+
+// A full disk under a home folder that takes no new file: the in-place save
+// runs out of room and must leave every host as it was (it used to leave the
+// file empty, "Settings not saved: No space left on device").
+TEST_F(Settings, AFullDiskNeverEmptiesTheSettingsFile) {
+    const std::string dir = home + "/small";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(home.c_str(), 0755), 0);
+    small_block_fs fs(dir, 256);
+    if (!fs.ok()) GTEST_SKIP() << "cannot mount a small file system here: " << fs.why();
+    const std::string path = dir + "/.ZAVDorlink.ini";
+    const std::string old_text = "[Session 1]\nMTX=0\n\n[Host1]\nHost=one\nPassword=pw1\n"
+                                 "\n[Host2]\nHost=two\n\n[Host3]\nHost=three\n";
+    write_file(path, old_text);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+    fs.fill();
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    setenv("HOME", dir.c_str(), 1);
+    settings_reset();
+    load_config();
+    ASSERT_EQ(num_hosts, 3);
+    // Every field at its longest: more blocks than the old file holds.
+    for (int i = 0; i < MAX_HOSTS; i++) {
+        snprintf(hosts[i].host, sizeof hosts[i].host, "%s", std::string(99, 'h').c_str());
+        snprintf(hosts[i].path, sizeof hosts[i].path, "%s", std::string(49, 'n').c_str());
+    }
+    num_hosts = MAX_HOSTS;
+    for (int n = 0; n < NUM_PORTS; n++) memset(port_names[n], 'p', PORT_NAME_BYTES - 1);
+    const int status = as_ordinary_user([] {
+        const settings_save_result r = save_config();
+        if (r.saved) return 1;
+        return std::string(r.reason).rfind("No space left on device", 0) == 0 ? 0 : 2;
+    });
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file(path), old_text);
 }
 
 // Port names come from the node; a line feed in one must not end its line in

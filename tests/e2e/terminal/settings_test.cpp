@@ -141,6 +141,66 @@ TEST_F(Startup, FileWrittenByTheClientLoadsAgain) {
     quit(*s);
 }
 
+// The row of the screen that begins with `start`, or -1.
+int row_starting(tmux_screen& s, const std::string& start) {
+    const std::vector<std::string> rows = s.rows();
+    for (size_t r = 0; r < rows.size(); r++)
+        if (rows[r].rfind(start, 0) == 0) return static_cast<int>(r);
+    return -1;
+}
+
+// Opens the host editor on the first host and saves it as it stands.
+void save_in_host_editor(tmux_screen& s) {
+    s.keys({"C-a"});
+    ASSERT_TRUE(s.wait_for("O - Config / Host Editor"));
+    s.keys({"o"});
+    ASSERT_TRUE(s.wait_for("Config Hosts"));
+    s.keys({"Enter"});
+}
+
+// A save of a file with a password that others could read makes it 0600 and
+// says so in yellow; another user's link in place of the file is refused in red.
+TEST_F(Startup, TheHostEditorsSaveMakesAFileWithPasswordsPrivateAndRefusesAnotherUsersLink) {
+    const std::string text = "[Host1]\nHost=127.0.0.1\nPort=23\nPassword=s3cret\nPath=N0CALL\n";
+    write_file(settings, text);
+    ASSERT_EQ(chmod(settings.c_str(), 0644), 0);
+    {
+        tmux_screen s(DORLINK_BINARY, 240, 30, {"HOME=" + home});
+        ASSERT_TRUE(s.wait_for("Loaded 1 host(s)."));
+        save_in_host_editor(s);
+        const std::string notice = settings + " holds passwords and could be read by others: it "
+                                              "is now readable by you only (0600).";
+        ASSERT_TRUE(s.wait_for(notice)) << s.text();
+        const int row = row_starting(s, notice);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(s.style_at(row, 0).fg, 3) << "in yellow";
+        quit(s);
+    }
+    EXPECT_EQ(file_mode(settings), 0600);
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: only root can make a link another user owns";
+    const std::string note = home + "/note.txt";
+    ASSERT_EQ(rename(settings.c_str(), note.c_str()), 0);
+    ASSERT_EQ(chmod(note.c_str(), 0644), 0);
+    const std::string before = read_file(note);
+    ASSERT_EQ(symlink(note.c_str(), settings.c_str()), 0);
+    ASSERT_EQ(lchown(settings.c_str(), 65534, 65534), 0);
+    {
+        tmux_screen s(DORLINK_BINARY, 240, 30, {"HOME=" + home});
+        ASSERT_TRUE(s.wait_for("Loaded 1 host(s).")) << "read through the link";
+        save_in_host_editor(s);
+        const std::string refusal =
+            "Settings not saved: " + settings + " is a symbolic link owned by ";
+        ASSERT_TRUE(s.wait_for(refusal)) << s.text();
+        const int row = row_starting(s, refusal);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(s.style_at(row, 0).fg, 1) << "in red";
+        EXPECT_NE(s.rows()[static_cast<size_t>(row)].find("(uid 65534)"), std::string::npos);
+        quit(s);
+    }
+    EXPECT_EQ(read_file(note), before);
+    EXPECT_EQ(file_mode(note), 0644);
+}
+
 // Without HOME dorlink read and wrote ./.ZAVDorlink.ini in the directory it was
 // started from. Started there with HOME unset, as a user that the password
 // database does not know (so that no real home directory is touched), it
