@@ -2,6 +2,7 @@
 #include "zav_app.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 zav_app::zav_app(const std::string& settings, const std::string& binary, const std::string& cwd) {
@@ -9,7 +10,10 @@ zav_app::zav_app(const std::string& settings, const std::string& binary, const s
     if (!server_->ok()) return;
     x_ = std::make_unique<x_display>(server_->display());
     if (!x_->ok()) return;
-    if (!settings.empty()) write_file(settings_path(), settings);
+    // Private, as the program makes a new settings file: one that others can
+    // read is made private at the first save of a password, which says so.
+    if (!settings.empty() && write_file(settings_path(), settings))
+        chmod(settings_path().c_str(), 0600);
     program_ = std::make_unique<child_process>(
         std::vector<std::string>{binary},
         std::vector<std::string>{"HOME=" + home_.path(), "DISPLAY=" + server_->display(),

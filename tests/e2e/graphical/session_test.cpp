@@ -464,6 +464,28 @@ TEST_F(Session, HostDialogSavesTheHostWithAMaskedPassword) {
         << s;
 }
 
+// A settings file that others can read gets the host's password: the save
+// makes it 0600 and a message box over the dialog says so.
+TEST_F(Session, HostDialogSaveOfAPasswordIntoAFileOthersCanReadMakesItPrivateAndSaysSo) {
+    start();
+    ASSERT_EQ(chmod(app->settings_path().c_str(), 0644), 0);
+    unsigned long dialog = open_host_dialog(*app);
+    ASSERT_NE(dialog, 0u);
+    for (int i = 0; i < 4; ++i) press_key(app->x(), dialog, "Tab");
+    press_key(app->x(), dialog, "Return");
+    unsigned long box = 0;
+    ASSERT_TRUE(wait_until([&] {
+        box = app->x().wait_dialog(app->program().pid(), "Configuration", 100ms);
+        return box != 0 && box != dialog;
+    }));
+    EXPECT_TRUE(app->shot("host_save_made_private"));
+    struct stat st;
+    ASSERT_EQ(stat(app->settings_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    press_key(app->x(), box, "Return");
+    ASSERT_TRUE(wait_until([&] { return !app->x().dialog_open(app->program().pid()); }));
+}
+
 TEST_F(Session, HostDialogOkKeepsTheMenuAsTheUserLeftIt) {
     start("MonPorts=2\nPortMask=0\nMTX=0\n");
     ASSERT_TRUE(add_port(*app, 8));
