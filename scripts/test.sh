@@ -8,14 +8,16 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
 jobs=$(nproc)
 
-# Each test program once as a whole, all its tests in one process, as a
-# developer runs it under a debugger: a test that passes only in a fresh
-# process (as CTest runs each one) fails here.
+# Each test program that runs the program's code in its own process, once as
+# a whole, all its tests in one process, as a developer runs it under a
+# debugger: a test that passes only in a fresh process (as CTest runs each
+# one) fails here. The end-to-end programs (e2e_*) start the clients as child
+# processes, so running them whole proves nothing more and is left out.
 # The programs are the ones CTest knows in that build, so that a program left
 # behind by an older build of the same folder is not run.
 run_whole() {
     ctest --test-dir "$1" -N -V | sed -n 's/^[0-9]*: Test command: \([^ ]*_test\) .*/\1/p' |
-        sort -u | xargs -r -P "$jobs" -I{} bash -c '
+        sort -u | grep -v '/e2e_[^/]*$' | xargs -r -P "$jobs" -I{} bash -c '
             if ! timeout 1200 "$1" >"$1.whole.log" 2>&1; then
                 echo "FAILED run whole: $1 (see $1.whole.log)"
                 exit 1
