@@ -1,5 +1,5 @@
 // The real ZAVDorlink against a node that accepts and stops reading, while a
-// person pastes about 10 MB into the entry line by line: the send queue fills,
+// person pastes long lines into the entry one by one: the send queue fills,
 // a line that does not fit is refused with a message box and stays in the
 // entry, the window keeps answering, and closing it ends the program at once.
 // When the node reads again it gets the login, the command and whole lines in
@@ -18,13 +18,17 @@ namespace {
 const std::string Login = "n0call\rpw\rZAVDorlink\r";
 const std::string Command = "\\\\\\\\0 0 0 0 0 0\r";
 
-// What a paste of about 10 MB is made of: lines of 65,000 bytes (the entry
-// holds at most 65,535 characters), each its number, a colon and the same
-// long body, so that a cut or a swap shows.
+// What the paste is made of: lines of 65,000 bytes (the entry holds at most
+// 65,535 characters), each its number, a colon and the same long body, so
+// that a cut or a swap shows. Lines are offered until one is refused: the
+// 1 MiB send queue and the socket buffers to the node fill after a few MB.
+// At most about 10 MB are offered.
 constexpr std::size_t LineSize = 65'000;
 constexpr std::size_t PrefixSize = 4;
 constexpr std::size_t BodySize = LineSize - PrefixSize;
-constexpr std::size_t Offered = 10'000'000;
+constexpr std::size_t MostOffered = 10'000'000;
+// Lines that fill the send queue of 1 MiB.
+constexpr int QueueLines = static_cast<int>((1u << 20) / (LineSize + 1));
 
 std::string line_body() {
     std::string body(BodySize, ' ');
@@ -142,14 +146,21 @@ class StalledNode : public ::testing::Test {
         return true;
     }
 
-    // Offers lines until about 10 MB have been offered; returns how many.
-    int offer_ten_megabytes() {
+    // Offers lines until the refusal box is open (at most about 10 MB), and
+    // one line more, pasted over the refused one in the entry and refused in
+    // turn; returns how many were offered. The box is looked for before each
+    // line, so another line may come between. The last one stays in the entry.
+    int offer_until_refused() {
         int lines = 0;
-        for (std::size_t offered = 0; offered < Offered; offered += LineSize + 1, ++lines)
+        bool refused = false;
+        for (std::size_t offered = 0; offered < MostOffered; offered += LineSize + 1, ++lines) {
+            if (refused) break;
+            refused = app->x().dialog_open(app->program().pid());
             if (!offer_line(lines)) {
                 ADD_FAILURE() << "line " << lines << " was never pasted";
                 break;
             }
+        }
         return lines;
     }
 
@@ -162,14 +173,10 @@ class StalledNode : public ::testing::Test {
         return app->wait_menus_closed();
     }
 
-    // Reads for a while, as a node that has come back to life.
-    void read_for(std::chrono::milliseconds span) {
-        wait_until(
-            [&] {
-                node.received();
-                return false;
-            },
-            span);
+    // Reads `bytes` more, as a node that has come back to life (bounded).
+    void read_more(std::size_t bytes) {
+        const std::size_t want = node.received().size() + bytes;
+        wait_until([&] { return node.received().size() >= want; });
     }
 
     bool refusal_box_open() {
@@ -215,11 +222,11 @@ class StalledNode : public ::testing::Test {
 
 } // namespace
 
-TEST_F(StalledNode, PastingTenMegabytesIsRefusedWithABoxAndTheWindowStillClosesAtOnce) {
-    int lines = offer_ten_megabytes();
-    ASSERT_GE(lines, 150);
-    // 1 MiB of queue cannot hold 10 MB that the node never takes.
-    ASSERT_TRUE(refusal_box_open());
+TEST_F(StalledNode, PastingPastTheSendQueueIsRefusedWithABoxAndTheWindowStillClosesAtOnce) {
+    int lines = offer_until_refused();
+    // The queue took its 1 MiB before it refused.
+    ASSERT_GT(lines, QueueLines);
+    ASSERT_TRUE(refusal_box_open()) << lines << " lines offered";
     ASSERT_TRUE(app->shot("stalled_node_refusal"));
     EXPECT_TRUE(menu_answers());
     // The poll still takes in what the node sends while its own sending waits.
@@ -232,9 +239,9 @@ TEST_F(StalledNode, PastingTenMegabytesIsRefusedWithABoxAndTheWindowStillClosesA
 }
 
 TEST_F(StalledNode, WhenTheNodeReadsAgainItGetsWholeLinesInOrderAndTheRefusedLineLater) {
-    int lines = offer_ten_megabytes();
-    ASSERT_GE(lines, 150);
-    ASSERT_TRUE(refusal_box_open());
+    int lines = offer_until_refused();
+    ASSERT_GT(lines, QueueLines);
+    ASSERT_TRUE(refusal_box_open()) << lines << " lines offered";
     ASSERT_TRUE(menu_answers());
     // The refused last line is still in the entry: once the node reads, Enter sends it.
     // The box goes with its OK; Enter is tried again for as long as the queue has no room.
@@ -243,7 +250,9 @@ TEST_F(StalledNode, WhenTheNodeReadsAgainItGetsWholeLinesInOrderAndTheRefusedLin
     ASSERT_TRUE(wait_until([&] { return !app->x().dialog_open(app->program().pid()); }));
     bool sent = false;
     for (int attempt = 0; attempt < 40 && !sent; ++attempt) {
-        read_for(300ms);
+        // A line's worth read makes room in the queue for the refused one; a
+        // refused Enter means that at least that much is still queued.
+        read_more(LineSize + 1);
         press_key(app->x(), app->main_window(), "Return");
         ASSERT_TRUE(menu_answers());
         if (app->x().dialog_open(app->program().pid())) {

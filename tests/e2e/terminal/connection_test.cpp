@@ -386,7 +386,7 @@ struct accepting_stalled_node {
 
 } // namespace
 
-TEST_F(Connection, ANodeThatNeverReadsWhileTenMegabytesArePastedNeverFreezesTheProgram) {
+TEST_F(Connection, ANodeThatNeverReadsWhileAPastePastTheSendQueueNeverFreezesTheProgram) {
     accepting_stalled_node stalled;
     ASSERT_FALSE(stalled.node.port.empty());
     host_keys h;
@@ -395,23 +395,41 @@ TEST_F(Connection, ANodeThatNeverReadsWhileTenMegabytesArePastedNeverFreezesTheP
     start(settings("", {h}));
     tmux_screen& s = *screen;
     expect_out_line("Connected to Stalled", GREEN, true);
-    // 10 MB of lines of 500 characters, pasted as a terminal pastes them.
+    // Lines of 500 characters, pasted as a terminal pastes them, in pieces of
+    // 256 KiB until a line is refused: the 1 MiB send queue and the socket
+    // buffers between it and the node that never reads fill after a few MB.
+    // Each piece ends with a marker left in the input line; the next piece
+    // goes only once the marker shows, so the program has read all before it.
+    // At most 10 MB (40 pieces) are offered.
+    constexpr int PIECES = 40, LINES_PER_PIECE = 524;
     const std::string paste = home.path() + "/paste.txt";
-    {
-        std::ofstream f(paste, std::ios::binary);
-        for (int i = 0; i < 20000; i++) {
-            std::string line = "line " + std::to_string(i) + " ";
-            line.resize(499, static_cast<char>('a' + i % 26));
-            f << line << '\r';
+    const std::string refused_text = "Send queue full: line not sent.";
+    bool refused_seen = false;
+    for (int piece = 0; piece < PIECES && !refused_seen; piece++) {
+        {
+            std::ofstream f(paste, std::ios::binary | std::ios::trunc);
+            if (piece > 0) f << '\r'; // ends the marker line of the piece before
+            for (int i = 0; i < LINES_PER_PIECE; i++) {
+                const int n = piece * LINES_PER_PIECE + i;
+                std::string line = "line " + std::to_string(n) + " ";
+                line.resize(499, static_cast<char>('a' + n % 26));
+                f << line << '\r';
+            }
+            f << "piece" << piece << "end";
         }
+        s.paste_file(paste);
+        // The terminal hands the paste over a byte at a time: slow in a sanitizer build.
+        const std::string marker = "> piece" + std::to_string(piece) + "end";
+        ASSERT_TRUE(s.wait_for(marker, 120s)) << "piece " << piece << "\n" << s.text();
+        refused_seen = s.text().find(refused_text) != std::string::npos;
     }
-    s.paste_file(paste);
-    // The terminal hands the paste over a byte at a time: slow in a sanitizer build.
-    ASSERT_TRUE(s.wait_for("Send queue full: line not sent.", 400s)) << s.text();
-    const int refused = row_starting(s, "Send queue full: line not sent.", OUT_FIRST, OUT_LAST);
+    ASSERT_TRUE(refused_seen) << "10 MB pasted and no line was refused\n" << s.text();
+    const int refused = row_starting(s, refused_text, OUT_FIRST, OUT_LAST);
     ASSERT_GE(refused, 0);
     EXPECT_EQ(s.style_at(refused, 0).fg, RED);
-    // The keyboard is still read: a word typed after the paste reaches the input line.
+    // The keyboard is still read: Enter takes the marker line, and a word
+    // typed after it reaches the input line.
+    s.keys({"Enter"});
     s.type("zz9end");
     ASSERT_TRUE(s.wait_for("> zz9end", 400s)) << s.text();
     // The status clock keeps going.
