@@ -7,6 +7,7 @@
 #include "panes.h"
 #include "settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,12 +19,26 @@ namespace {
 
 constexpr int TickMs = 200;
 constexpr char TestDelayVar[] = "ZAVDORLINK_TEST_RECONNECT_DELAY";
+constexpr long TestDelayMaxMs = ReconnectMaxDelay * 1000L;
 
 guint Timer;
 int ShownLeft = -1; // the seconds the title shows now
 
+// The milliseconds the tests' hook gives, or 0 when it is not set (or not a
+// number from 1 to TestDelayMaxMs).
+int test_delay_ms() {
+    const char* v = std::getenv(TestDelayVar);
+    if (!v || !*v) return 0;
+    char* end = nullptr;
+    long ms = std::strtol(v, &end, 10);
+    if (*end != '\0' || ms < 1 || ms > TestDelayMaxMs) return 0;
+    return static_cast<int>(ms);
+}
+
+// The schedule's clock in its own milliseconds: the real ones, or, with the
+// tests' hook set, seconds that each last the hook's milliseconds.
 std::int64_t now_ms() {
-    return g_get_monotonic_time() / 1000;
+    return g_get_monotonic_time() / 1000 * 1000 / ReconnectSecondMs();
 }
 
 bool enabled() {
@@ -95,18 +110,19 @@ void start_wait() {
     show_countdown();
     // Disconnect stays at hand to end the wait.
     EnableDisconnectMenu();
-    Timer = g_timeout_add(TickMs, tick, nullptr);
+    // The tick keeps its pace against the schedule's seconds.
+    Timer = g_timeout_add(std::max(10, TickMs * ReconnectSecondMs() / 1000), tick, nullptr);
 }
 
 } // namespace
 
 int ReconnectFirstDelay_s() {
-    const char* v = std::getenv(TestDelayVar);
-    if (!v || !*v) return ReconnectFirstDelay;
-    char* end = nullptr;
-    long s = std::strtol(v, &end, 10);
-    if (*end != '\0' || s < 1 || s > ReconnectMaxDelay) return ReconnectFirstDelay;
-    return static_cast<int>(s);
+    return test_delay_ms() > 0 ? 1 : ReconnectFirstDelay;
+}
+
+int ReconnectSecondMs() {
+    int ms = test_delay_ms();
+    return ms > 0 ? ms : 1000;
 }
 
 void ReconnectNoteText(const char* data, int len) {

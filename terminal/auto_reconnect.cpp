@@ -14,11 +14,26 @@
 namespace {
 
 constexpr char TEST_DELAY_VAR[] = "DORLINK_TEST_RECONNECT_DELAY";
+constexpr int32_t TEST_DELAY_MAX_MS = RECONNECT_MAX_DELAY_S * 1000;
 
+// The milliseconds the tests' hook gives, or 0 when it is not set (or not a
+// number from 1 to TEST_DELAY_MAX_MS).
+int32_t test_delay_ms() {
+    const char* v = getenv(TEST_DELAY_VAR);
+    if (!v || !*v) return 0;
+    char* end = nullptr;
+    const long ms = strtol(v, &end, 10);
+    if (*end != '\0' || ms < 1 || ms > TEST_DELAY_MAX_MS) return 0;
+    return static_cast<int32_t>(ms);
+}
+
+// The schedule's clock in its own milliseconds: the real ones, or, with the
+// tests' hook set, seconds that each last the hook's milliseconds.
 int64_t now_ms() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+    const int64_t real = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+    return real * 1000 / reconnect_second_ms();
 }
 
 bool enabled() {
@@ -47,12 +62,21 @@ void say_trying(const host_entry& h, int32_t tries) {
 } // namespace
 
 int32_t reconnect_first_delay() {
-    const char* v = getenv(TEST_DELAY_VAR);
-    if (!v || !*v) return RECONNECT_FIRST_DELAY_S;
-    char* end = nullptr;
-    const long s = strtol(v, &end, 10);
-    if (*end != '\0' || s < 1 || s > RECONNECT_MAX_DELAY_S) return RECONNECT_FIRST_DELAY_S;
-    return static_cast<int32_t>(s);
+    return test_delay_ms() > 0 ? 1 : RECONNECT_FIRST_DELAY_S;
+}
+
+int32_t reconnect_second_ms() {
+    const int32_t ms = test_delay_ms();
+    return ms > 0 ? ms : 1000;
+}
+
+int32_t reconnect_wake_ms() {
+    if (!reconnect.waiting) return -1;
+    const int64_t left = reconnect.due_ms - now_ms();
+    if (left <= 0) return 0;
+    // The shown count goes down at every whole second of the schedule.
+    const int64_t to_next = (left - 1) % 1000 + 1;
+    return static_cast<int32_t>(to_next * reconnect_second_ms() / 1000 + 1);
 }
 
 void reconnect_take_text(const unsigned char* text, int len) {

@@ -265,8 +265,13 @@ void interactive_loop() {
             if (sending) FD_SET(sock, &writable);
             if (sock > max_fd) max_fd = sock;
         }
-        // Keys left over from a long paste may already be inside curses: no waiting then.
-        const timespec timeout{keys_left ? 0 : 1, 0};
+        // Keys left over from a long paste may already be inside curses: no
+        // waiting then. A reconnect wait wakes the loop when its count changes.
+        const int32_t wake_ms = reconnect_wake_ms();
+        const timespec timeout = keys_left ? timespec{0, 0}
+                                 : wake_ms >= 0 && wake_ms < 1000
+                                     ? timespec{0, wake_ms * 1'000'000L}
+                                     : timespec{1, 0};
         sigprocmask(SIG_BLOCK, &end_signals, &wait_mask);
         end_if_asked();
         const int ready = pselect(max_fd + 1, &readable, &writable, nullptr, &timeout, &wait_mask);

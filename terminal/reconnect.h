@@ -91,8 +91,16 @@ void reconnect_run();
 // The status line's text while a try is awaited, "Reconnecting in N s";
 // nullptr when none is.
 [[nodiscard]] const char* reconnect_status_text();
-// The first delay in seconds: 5, or what DORLINK_TEST_RECONNECT_DELAY sets
-// (a hook for the tests only, 1 to 300).
+// The first delay in seconds: 5, or 1 while the tests' hook
+// DORLINK_TEST_RECONNECT_DELAY is set.
 [[nodiscard]] int32_t reconnect_first_delay();
+// How many real milliseconds a second of the schedule lasts: 1000, or what
+// DORLINK_TEST_RECONNECT_DELAY sets (a hook for the tests only, 1 to 300000),
+// so that the first wait, shown as 1 s, lasts that long and the waits after
+// it double from there.
+[[nodiscard]] int32_t reconnect_second_ms();
+// Real milliseconds until the schedule next needs the main loop (the shown
+// count goes down or the try is due), or -1 while no try is awaited.
+[[nodiscard]] int32_t reconnect_wake_ms();
 // Back to the state at program start: Reconnect off, nothing scheduled.
 void reconnect_reset();

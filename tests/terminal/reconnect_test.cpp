@@ -233,20 +233,37 @@ TEST_F(Reconnect, NoHostToGoBackToSchedulesNothing) {
     EXPECT_FALSE(st.waiting);
 }
 
-TEST_F(Reconnect, TestHookSetsTheFirstDelayWithinItsRange) {
+// The tests' hook gives the milliseconds of the first wait, shown as 1 s;
+// outside its range it is not there.
+TEST_F(Reconnect, TestHookSetsTheLengthOfTheFirstWaitWithinItsRange) {
     const struct {
         const char* value;
-        int32_t first;
-    } cases[] = {{nullptr, 5}, {"", 5},    {"1", 1},  {"300", 300},
-                 {"0", 5},     {"301", 5}, {"2x", 5}, {"-3", 5}};
+        int32_t first_s;
+        int32_t second_ms;
+    } cases[] = {{nullptr, 5, 1000},  {"", 5, 1000},         {"1", 1, 1},
+                 {"250", 1, 250},     {"300000", 1, 300000}, {"0", 5, 1000},
+                 {"300001", 5, 1000}, {"2x", 5, 1000},       {"-3", 5, 1000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         if (c.value)
             setenv("DORLINK_TEST_RECONNECT_DELAY", c.value, 1);
         else
             unsetenv("DORLINK_TEST_RECONNECT_DELAY");
-        EXPECT_EQ(reconnect_first_delay(), c.first);
+        EXPECT_EQ(reconnect_first_delay(), c.first_s);
+        EXPECT_EQ(reconnect_second_ms(), c.second_ms);
     }
+    // The loop is woken when the shown count goes down: within the hook's
+    // milliseconds of a schedule second, and not at all without a wait.
+    setenv("DORLINK_TEST_RECONNECT_DELAY", "100", 1);
+    reconnect = reconnect_state{};
+    EXPECT_EQ(reconnect_wake_ms(), -1);
+    reconnect.waiting = true;
+    reconnect.due_ms = 0; // long past
+    EXPECT_EQ(reconnect_wake_ms(), 0);
+    reconnect.due_ms = INT64_MAX / 2;
+    const int32_t wake = reconnect_wake_ms();
+    EXPECT_GE(wake, 1);
+    EXPECT_LE(wake, 101);
     unsetenv("DORLINK_TEST_RECONNECT_DELAY");
 }
 

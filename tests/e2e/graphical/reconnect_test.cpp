@@ -1,7 +1,8 @@
 // ZAVDorlink reconnecting by itself, for real under a private X server against
 // the simulated node that ends sessions, drops connections or refuses the
-// login. The first wait is cut to 1 s through the tests' own hook
-// ZAVDORLINK_TEST_RECONNECT_DELAY, so that the waits go 1, 2, 4 s.
+// login. The tests' own hook ZAVDORLINK_TEST_RECONNECT_DELAY makes a second of
+// the schedule last SecondMs: the waits show as 1, 2, 4 s and pass in that
+// many SecondMs.
 #include "simnode_process.h"
 #include "zav_app.h"
 #include "zav_steps.h"
@@ -9,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
 const std::string Waiting = "ZAVDorlink Version 1.0.0.32 - Reconnecting in ";
+
+// A second of the schedule in real milliseconds: long enough for the title's
+// count to be read while it stands, on a loaded machine too.
+constexpr int SecondMs = 300;
 
 std::size_t count_of(const std::string& text, const std::string& needle) {
     std::size_t n = 0;
@@ -23,7 +27,9 @@ std::size_t count_of(const std::string& text, const std::string& needle) {
 
 class Reconnect : public testing::Test {
   protected:
-    void SetUp() override { setenv("ZAVDORLINK_TEST_RECONNECT_DELAY", "1", 1); }
+    void SetUp() override {
+        setenv("ZAVDORLINK_TEST_RECONNECT_DELAY", std::to_string(SecondMs).c_str(), 1);
+    }
     void TearDown() override {
         if (app) {
             app->close_window();
@@ -108,7 +114,9 @@ TEST_F(Reconnect, DisconnectDuringTheWaitStopsTheTries) {
     app->open(bar_entry::disconnect, 0);
     ASSERT_TRUE(app->wait_title(DisconnectedByReceiveTitle)) << app->title();
     const std::size_t before = logins();
-    sleep(4); // longer than the wait that was ended
+    // Twice the wait that was ended: no try comes.
+    EXPECT_FALSE(
+        wait_until([&] { return logins() != before; }, std::chrono::milliseconds(4 * SecondMs)));
     EXPECT_EQ(app->title(), DisconnectedByReceiveTitle);
     EXPECT_EQ(logins(), before);
     const std::string out = output_text();
@@ -121,7 +129,9 @@ TEST_F(Reconnect, RefusedLoginIsNotTriedAgain) {
     start("Reconnect=1\n", "wrong");
     app->type_line("");
     ASSERT_TRUE(app->wait_title(DisconnectedByReceiveTitle)) << app->title();
-    sleep(3);
+    // Several times the first wait: no try comes.
+    EXPECT_FALSE(wait_until([&] { return app->title() != DisconnectedByReceiveTitle; },
+                            std::chrono::milliseconds(5 * SecondMs)));
     EXPECT_EQ(app->title(), DisconnectedByReceiveTitle);
     EXPECT_EQ(count_of(node->recorded(), "ZAVDorlink\r"), 1u);
     const std::string out = output_text();

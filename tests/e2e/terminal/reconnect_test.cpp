@@ -1,7 +1,8 @@
 // Reconnecting by itself, end to end: the real dorlink in a terminal against
 // the simulated node that ends sessions, drops connections or refuses the
-// login. The first delay is cut to 1 s through the tests' own hook
-// DORLINK_TEST_RECONNECT_DELAY, so that the waits go 1, 2, 4 s.
+// login. The tests' own hook DORLINK_TEST_RECONNECT_DELAY makes a second of
+// the schedule last a fraction of one: the waits show as 1, 2, 4 s and pass in
+// that many SECOND_MS.
 #include "simnode_process.h"
 #include "temp_dir.h"
 #include "test_files.h"
@@ -11,7 +12,6 @@
 
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -26,6 +26,12 @@ constexpr int YELLOW = 3;
 const std::string WELCOME = "Welcome to SIMNOD";
 const std::string CLOSED = "*** Server closed connection ***";
 const std::string NOT_CONNECTED_STATUS = " Dorlink v0.0.52 | Not connected | Mon:ON | Ctrl+A=Menu";
+
+// How long a second of the reconnect schedule lasts, in real milliseconds:
+// short where only the lines in the pane are read, longer where the status
+// line's count is read while it stands.
+constexpr int SECOND_MS = 100;
+constexpr int COUNTDOWN_SECOND_MS = 500;
 
 class Reconnect : public testing::Test {
   protected:
@@ -43,7 +49,8 @@ class Reconnect : public testing::Test {
     }
     // dorlink connected to the node at start, with the "[Session 1]" lines
     // given and the host's password.
-    void start(const std::string& session_lines, const std::string& password = "secret") {
+    void start(const std::string& session_lines, const std::string& password = "secret",
+               int second_ms = SECOND_MS) {
         ASSERT_TRUE(write_file(home + "/.ZAVDorlink.ini",
                                "[Session 1]\n" + session_lines +
                                    "\n[Host1]\nHost=127.0.0.1\nPort=" + node->port_text() +
@@ -51,7 +58,8 @@ class Reconnect : public testing::Test {
                                    "\nPath=Sim Node\n"));
         screen = std::make_unique<tmux_screen>(
             std::string(DORLINK_BINARY) + " -c 0", COLS, ROWS,
-            std::vector<std::string>{"HOME=" + home, "DORLINK_TEST_RECONNECT_DELAY=1"});
+            std::vector<std::string>{"HOME=" + home,
+                                     "DORLINK_TEST_RECONNECT_DELAY=" + std::to_string(second_ms)});
     }
     std::string out_text() {
         const std::vector<std::string> r = screen->rows();
@@ -130,7 +138,7 @@ TEST_F(Reconnect, DelaysGrowWhileTheNodeDropsEveryConnectionUntilItTakesOne) {
 TEST_F(Reconnect, StatusLineCountsDownAndDisconnectStopsTheTries) {
     ASSERT_TRUE(start_node({"--close-after-accept"}));
     // Reconnect switched on in Monitor Options rather than in the file.
-    start("");
+    start("", "secret", COUNTDOWN_SECOND_MS);
     ASSERT_TRUE(wait_out(CLOSED)) << screen->text();
     EXPECT_EQ(out_text().find("Reconnecting"), std::string::npos) << "Reconnect is off";
     screen->keys({"C-a"});
@@ -154,9 +162,9 @@ TEST_F(Reconnect, StatusLineCountsDownAndDisconnectStopsTheTries) {
     expect_yellow("Reconnect cancelled.");
     EXPECT_TRUE(screen->wait_until([&] { return screen->rows()[0] == NOT_CONNECTED_STATUS; }));
     const size_t logins = count_of(node->recorded(), "ZAVDorlink\r");
-    // Longer than the wait that was cancelled: no further try comes.
-    sleep(6);
-    EXPECT_EQ(out_text().find("(try 3)"), std::string::npos) << screen->text();
+    // Twice the wait that was cancelled: no further try comes.
+    EXPECT_FALSE(wait_out("(try 3)", std::chrono::milliseconds(8 * COUNTDOWN_SECOND_MS)))
+        << screen->text();
     EXPECT_EQ(count_of(node->recorded(), "ZAVDorlink\r"), logins);
 }
 
@@ -168,8 +176,9 @@ TEST_F(Reconnect, RefusedLoginIsNotTriedAgain) {
     ASSERT_TRUE(wait_out("Login refused: not reconnecting.")) << screen->text();
     expect_yellow("Login refused: not reconnecting.");
     EXPECT_EQ(screen->rows()[0], NOT_CONNECTED_STATUS);
-    sleep(3);
-    EXPECT_EQ(out_text().find("Reconnecting"), std::string::npos) << screen->text();
+    // Several times the first wait: no try comes.
+    EXPECT_FALSE(wait_out("Reconnecting", std::chrono::milliseconds(10 * SECOND_MS)))
+        << screen->text();
     EXPECT_EQ(count_of(node->recorded(), "ZAVDorlink\r"), 1u);
 }
 
