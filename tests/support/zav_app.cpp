@@ -90,11 +90,14 @@ int zav_app::wait_exit(std::chrono::milliseconds limit) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string zav_app::shot_path(const std::string& name) const {
+    return std::string(SCREENSHOT_DIR) + "/" + name + ".png";
+}
+
 bool zav_app::shot(const std::string& name) {
-    std::string dir = std::string(SCREENSHOT_DIR);
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    return screenshot(*x_, dir + "/" + name + ".png");
+    std::filesystem::create_directories(SCREENSHOT_DIR, ec);
+    return screenshot(*x_, shot_path(name));
 }
 
 std::string settings_with_host(const std::string& port, const std::string& extra,

@@ -50,6 +50,14 @@ class zav_app {
     // Waits for the program's exit; its status, or -1.
     int wait_exit(std::chrono::milliseconds limit = 20s);
     bool shot(const std::string& name); // saves a screenshot under the build's test folder
+    std::string shot_path(const std::string& name) const; // where shot(name) saves it
+    // Takes screenshot `name` again and again until drawn(its path) holds
+    // (bounded), so that a picture is judged only once what it should show
+    // has been drawn; returns whether it held.
+    template <class F>
+    bool shot_when(const std::string& name, F drawn, std::chrono::milliseconds limit = 10s) {
+        return wait_until([&] { return shot(name) && drawn(shot_path(name)); }, limit);
+    }
 
   private:
     std::unique_ptr<xvfb> server_;

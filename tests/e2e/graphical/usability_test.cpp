@@ -97,9 +97,10 @@ TEST(StartupHint, AnEmptyWindowSaysWhatToDoAndTheHintIsNeverLoggedOrSent) {
     {
         zav_app app;
         ASSERT_TRUE(app.ok());
-        ASSERT_TRUE(app.shot("hint_no_host"));
-        EXPECT_GT(dark_pixels(std::string(SCREENSHOT_DIR) + "/hint_no_host.png", output_pane(app)),
-                  50);
+        // The hint is judged once it has been drawn, however slow the start.
+        EXPECT_TRUE(app.shot_when("hint_no_host", [&](const std::string& png) {
+            return dark_pixels(png, output_pane(app)) > 50;
+        })) << dark_pixels(app.shot_path("hint_no_host"), output_pane(app));
         EXPECT_EQ(pane_text(app, LogOutputItem, "Log Output"), "");
         app.close_window();
         EXPECT_EQ(app.wait_exit(), 0);
@@ -109,13 +110,14 @@ TEST(StartupHint, AnEmptyWindowSaysWhatToDoAndTheHintIsNeverLoggedOrSent) {
     ASSERT_TRUE(node.ok());
     zav_app app(settings_with_host(std::to_string(node.port())));
     ASSERT_TRUE(app.ok());
-    ASSERT_TRUE(app.shot("hint_with_host"));
-    EXPECT_GT(dark_pixels(std::string(SCREENSHOT_DIR) + "/hint_with_host.png", output_pane(app)),
-              50);
+    EXPECT_TRUE(app.shot_when("hint_with_host", [&](const std::string& png) {
+        return dark_pixels(png, output_pane(app)) > 50;
+    })) << dark_pixels(app.shot_path("hint_with_host"), output_pane(app));
     ASSERT_TRUE(connect_by_enter(app, node));
     // Connected: the hint has gone, and it never reached the node.
-    ASSERT_TRUE(app.shot("hint_gone"));
-    EXPECT_EQ(dark_pixels(std::string(SCREENSHOT_DIR) + "/hint_gone.png", output_pane(app)), 0);
+    EXPECT_TRUE(app.shot_when("hint_gone", [&](const std::string& png) {
+        return dark_pixels(png, output_pane(app)) == 0;
+    })) << dark_pixels(app.shot_path("hint_gone"), output_pane(app));
     node.send("first\r");
     EXPECT_EQ(pane_text(app, LogOutputItem, "Log Output"), "first\n");
     EXPECT_EQ(node.received().find("Press Enter"), std::string::npos);

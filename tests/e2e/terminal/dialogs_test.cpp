@@ -567,12 +567,20 @@ TEST_F(Dialogs, ALogNeverFollowsAPlantedLinkAndStopsOnAFullFileSystem) {
     ASSERT_TRUE(screen->wait_for("[Logging ON] " + stem)) << screen->text();
     ASSERT_TRUE(screen->wait_for("-2.log")) << "the next free name";
     ASSERT_TRUE(screen->wait_for(" | LOG"));
-    const std::string line(400, 'x');
+    // Lines of 400 bytes until the log fills the 32 kB (at most 200 lines),
+    // each one once the node has the one before, so that the failure shows
+    // before the echoes of more lines push it out of view.
     bool failed = false;
     for (int i = 0; i < 200 && !failed; i++) {
-        screen->type(line);
-        screen->keys({"Enter"});
-        failed = screen->wait_for("*** Log write failed", std::chrono::milliseconds(200));
+        char number[8];
+        snprintf(number, sizeof number, "L%03d", i);
+        const std::string line = number + std::string(396, 'x');
+        screen->type(line + "\r");
+        const bool sent = screen->wait_until([&] {
+            failed = screen->text().find("*** Log write failed") != std::string::npos;
+            return failed || node->recorded().find(line + "\r") != std::string::npos;
+        });
+        ASSERT_TRUE(sent) << "line " << i << "\n" << screen->text();
     }
     ASSERT_TRUE(failed) << screen->text();
     ASSERT_TRUE(screen->wait_for("*** Log write failed: No space left on device - logging off"))

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -57,19 +56,35 @@ class Scrollback : public testing::Test {
             [&] { return screen->rows()[OUT_LAST - 1].find(numbered(LINES)) == 0; }, 30s))
             << screen->text();
     }
-    // Presses PgUp until the top row of the output pane no longer changes.
-    // Keys wait while dorlink still waits for a port list that this node
-    // never sends, hence the generous limit for each batch.
-    std::string oldest_reachable() {
-        std::string top = screen->rows()[OUT_FIRST];
-        for (int batch = 0; batch < 40; batch++) {
+    std::string top_row() { return screen->row(OUT_FIRST); }
+    // The number of the line that a row shows, or -1.
+    static int line_number(const std::string& row) {
+        int n = -1;
+        return sscanf(row.c_str(), "line %d of the node", &n) == 1 ? n : -1;
+    }
+    // Presses PgUp until the top row of the output pane shows line `oldest`
+    // (at most 2000 times), then shows that PgUp goes no further back: one
+    // page forward from there, and PgUp with one page forward, must both show
+    // the same line on top. Keys wait while dorlink still waits for a port
+    // list that this node never sends, hence the generous limit for each batch.
+    void expect_oldest_reachable(int oldest) {
+        const std::string want = numbered(oldest);
+        for (int batch = 0; batch < 40 && top_row() != want; batch++) {
+            const std::string top = top_row();
             screen->keys(std::vector<std::string>(50, "PPage"));
-            if (!screen->wait_until([&] { return screen->rows()[OUT_FIRST] != top; }, 4s))
-                return top;
-            screen->settle(100ms, 5s);
-            top = screen->rows()[OUT_FIRST];
+            ASSERT_TRUE(screen->wait_until([&] { return top_row() != top; }, 10s))
+                << "PgUp does not move from " << top;
         }
-        return top;
+        ASSERT_TRUE(screen->wait_until([&] { return top_row() == want; }, 10s)) << top_row();
+        screen->keys({"NPage"});
+        ASSERT_TRUE(screen->wait_until([&] { return top_row() != want; })) << top_row();
+        const std::string page_on = top_row();
+        ASSERT_GT(line_number(page_on), oldest) << page_on;
+        screen->keys({"PPage"});
+        ASSERT_TRUE(screen->wait_until([&] { return top_row() == want; })) << top_row();
+        screen->keys({"PPage", "NPage"});
+        ASSERT_TRUE(screen->wait_until([&] { return top_row() != want; })) << top_row();
+        EXPECT_EQ(top_row(), page_on) << "PgUp went back past line " << oldest;
     }
     temp_dir home_dir{"dorlink-scrollback"};
     std::string home;
@@ -79,20 +94,22 @@ class Scrollback : public testing::Test {
 
 TEST_F(Scrollback, TwentyThousandLinesAreAllReachableByPgUp) {
     start("Scrollback=20000\n");
-    EXPECT_EQ(oldest_reachable(), numbered(1));
-    // One page forward shows the lines after it in order.
-    screen->keys({"NPage"});
-    ASSERT_TRUE(screen->wait_until([&] { return screen->rows()[OUT_FIRST] != numbered(1); }));
-    screen->settle();
-    const std::vector<std::string> r = screen->rows();
-    const int first = std::stoi(r[OUT_FIRST].substr(5, 5));
-    for (int i = 0; i <= OUT_LAST - OUT_FIRST; i++)
-        EXPECT_EQ(r[OUT_FIRST + i], numbered(first + i)) << "row " << i;
+    expect_oldest_reachable(1);
+    // The page after the oldest shows its lines in order.
+    const auto in_order = [&] {
+        const std::vector<std::string> r = screen->rows();
+        const int first = line_number(r[OUT_FIRST]);
+        if (first < 2) return false;
+        for (int i = 0; i <= OUT_LAST - OUT_FIRST; i++)
+            if (r[OUT_FIRST + i] != numbered(first + i)) return false;
+        return true;
+    };
+    EXPECT_TRUE(screen->wait_until(in_order)) << screen->text();
 }
 
 TEST_F(Scrollback, WithoutTheSettingThePaneKeeps500Lines) {
     start("");
-    EXPECT_EQ(oldest_reachable(), numbered(LINES - 499));
+    expect_oldest_reachable(LINES - 499);
 }
 
 } // namespace
