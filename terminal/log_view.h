@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // The log being viewed, as named on the command line, or nullptr in a live session.
 extern const char* view_file;
@@ -14,12 +15,25 @@ extern const char* view_file;
 }
 
 inline constexpr size_t LOG_VIEW_BLOCK = 4096;
+// The viewer keeps every line of a log up to these limits: the bytes read
+// from the file, and the lines of one pane. A regular file's panes are sized
+// for the lines it holds; a pipe's or a device's for the limits.
+inline constexpr size_t LOG_VIEW_MAX_BYTES = size_t{128} << 20;
+inline constexpr int32_t LOG_VIEW_MAX_LINES = 4'000'000;
 
-// Reads the whole file at path through the stream demultiplexer, block by
-// block, into the panes, and remembers it as the viewed log. On failure
-// nothing is viewed, and why holds one line: "cannot open FILE: REASON" or
-// "cannot read FILE: REASON".
+// Sizes the panes for the file at path and reads it through the stream
+// demultiplexer, block by block, into them, up to the limits above; then
+// remembers it as the viewed log. The open never waits (a FIFO without a
+// writer is an empty log). On failure nothing is viewed, and why holds one
+// line: "cannot open FILE: REASON", "cannot read FILE: REASON" or "cannot
+// view FILE: REASON" (no memory for the panes), the name as shown_name()
+// gives it.
 bool view_log(const char* path, char* why, size_t why_size);
+// Whether the last view_log stopped at a limit, with more of the log unread.
+[[nodiscard]] bool log_view_cut();
+// The notice that says so, for the output pane.
+inline constexpr char LOG_VIEW_CUT_NOTICE[] =
+    "Log cut: the viewer shows at most 128 MiB and 4000000 lines a pane; the rest is not shown.\n";
 
 // The log holds the received blocks one after another with nothing between
 // them, but a port-list frame ran to the end of the block it came in. So

@@ -84,8 +84,9 @@ int main(int argc, char** argv) {
     }
     ports_set_default_names();
     load_config();
-    // The panes' storage is made once, for the lines the settings ask for.
-    const bool sized = panes_size(scrollback_lines);
+    // The panes' storage is made once: for the lines the settings ask for,
+    // or, for a log viewed, by the viewer for the whole log.
+    const bool sized = cl.view_file || panes_size(scrollback_lines);
     if (cl.view_file) {
         // The whole log goes into the panes before the screen is touched, so
         // that a file that cannot be read ends the program with one line.
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
     program_end_closes(close_session);
     start_screen();
     if (viewing()) {
+        if (log_view_cut()) out_notice(LOG_VIEW_CUT_NOTICE, pair_attr(PAIR_RED));
         scrl_redraw_out();
         if (mon_visible) scrl_redraw_mon();
     } else {

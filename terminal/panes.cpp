@@ -11,8 +11,10 @@
 #include "windows.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
+#include <sys/mman.h>
+#include <utility>
 
 namespace {
 
@@ -566,10 +568,10 @@ namespace {
 void use_storage(sbuf_line* out_ring, sbuf_line* mon_ring, int32_t lines, char* out_bytes,
                  char* mon_bytes, size_t store_size, bool sized) {
     if (sized_storage) {
-        delete[] out_sbuf;
-        delete[] mon_sbuf;
-        delete[] out_store.bytes;
-        delete[] mon_store.bytes;
+        free(out_sbuf);
+        free(mon_sbuf);
+        free(out_store.bytes);
+        free(mon_store.bytes);
     }
     out_sbuf = out_ring;
     mon_sbuf = mon_ring;
@@ -603,19 +605,48 @@ bool panes_size(int32_t lines) {
     }
     const size_t store_size =
         std::max<size_t>(static_cast<size_t>(lines) * STORE_BYTES_PER_LINE, STORE_BYTES_MIN);
-    auto* out_ring = new (std::nothrow) sbuf_line[static_cast<size_t>(lines)]();
-    auto* mon_ring = new (std::nothrow) sbuf_line[static_cast<size_t>(lines)]();
-    auto* out_bytes = new (std::nothrow) char[store_size];
-    auto* mon_bytes = new (std::nothrow) char[store_size];
+    return panes_size_for(lines, store_size);
+}
+
+namespace {
+
+// Asks for large pages over the whole pages inside [p, p + n), when they are many.
+void large_pages(void* p, size_t n) {
+    constexpr size_t LARGE = size_t{2} << 20;
+    if (n < 2 * LARGE) return;
+    const auto start = (reinterpret_cast<uintptr_t>(p) + LARGE - 1) & ~(LARGE - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(p) + n) & ~(LARGE - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+} // namespace
+
+bool panes_size_for(int32_t lines, size_t store_bytes) {
+    lines = std::max<int32_t>(lines, 1);
+    store_bytes = std::max<size_t>(store_bytes, STORE_BYTES_MIN);
+    // calloc: a large block comes straight from the system as zero pages,
+    // which take memory only once a line or its text is written there.
+    auto* out_ring = static_cast<sbuf_line*>(calloc(static_cast<size_t>(lines), sizeof(sbuf_line)));
+    auto* mon_ring = static_cast<sbuf_line*>(calloc(static_cast<size_t>(lines), sizeof(sbuf_line)));
+    auto* out_bytes = static_cast<char*>(calloc(store_bytes, 1));
+    auto* mon_bytes = static_cast<char*>(calloc(store_bytes, 1));
     if (!out_ring || !mon_ring || !out_bytes || !mon_bytes) {
-        delete[] out_ring;
-        delete[] mon_ring;
-        delete[] out_bytes;
-        delete[] mon_bytes;
+        free(out_ring);
+        free(mon_ring);
+        free(out_bytes);
+        free(mon_bytes);
         use_storage_500();
         return false;
     }
-    use_storage(out_ring, mon_ring, lines, out_bytes, mon_bytes, store_size, true);
+    // Large stores fill from their start: in pages of 2 MB, where the system
+    // has them, a whole log takes a few hundred page faults rather than many
+    // thousands.
+    for (auto [p, n] : {std::pair<void*, size_t>{out_ring, lines * sizeof(sbuf_line)},
+                        {mon_ring, lines * sizeof(sbuf_line)},
+                        {out_bytes, store_bytes},
+                        {mon_bytes, store_bytes}})
+        large_pages(p, n);
+    use_storage(out_ring, mon_ring, lines, out_bytes, mon_bytes, store_bytes, true);
     return true;
 }
 

@@ -41,6 +41,12 @@ extern int32_t pane_lines;
 // storage is made here and nowhere on the data path. Returns false (and keeps
 // the 500 lines) when the memory cannot be had.
 bool panes_size(int32_t lines);
+// Sizes both panes' rings for exactly `lines` lines and their text stores for
+// store_bytes (at least what 500 lines need), and empties them: for a log
+// viewed whole, whose size is known before its first line is stored. Memory
+// that no line has reached yet takes nothing. Returns false (and keeps the
+// 500 lines) when the memory cannot be had.
+bool panes_size_for(int32_t lines, size_t store_bytes);
 // Bytes of memory that the rings and text stores of both panes take.
 [[nodiscard]] size_t panes_memory();
 

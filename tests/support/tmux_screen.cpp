@@ -118,6 +118,10 @@ void tmux_screen::keys(const std::vector<std::string>& keys) {
     for (const auto& k : keys) tmux("send-keys -t 0 " + quote(k));
 }
 
+void tmux_screen::key_times(const std::string& key, int n) {
+    tmux("send-keys -t 0 -N " + std::to_string(n) + " " + quote(key));
+}
+
 void tmux_screen::type(const std::string& text) {
     tmux("send-keys -t 0 -l " + quote(text));
 }

@@ -26,6 +26,8 @@ class tmux_screen {
 
     // Keys in tmux send-keys notation ("C-a", "Enter", "Up", "PPage"), one per argument.
     void keys(const std::vector<std::string>& keys);
+    // One key n times in a row, as a held key sends it.
+    void key_times(const std::string& key, int n);
     // Literal text, sent as typed characters.
     void type(const std::string& text);
     // The bytes of a file, pasted into the pane as a terminal pastes them.

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -163,6 +165,54 @@ TEST_F(LogView, AFileThatCannotBeReadSaysWhyInOneLine) {
         EXPECT_EQ(std::string(why), c.why);
         EXPECT_FALSE(viewing());
     }
+}
+
+// The viewer sized its panes from the Scrollback setting, 500 lines: the
+// start of a longer log could be neither scrolled to nor found.
+TEST_F(LogView, KeepsEveryLineOfALogLongerThanTheScrollback) {
+    std::string log;
+    for (int i = 1; i <= 3000; i++) log += "line " + std::to_string(i) + "\r";
+    log += FF + ESC + "\x0f" + "Port=1 frame\r" + FE;
+    for (int i = 1; i <= 700; i++) log += FF + "mon " + std::to_string(i) + "\r" + FE;
+    const std::string path = dir.file("long.log");
+    write_file(path, log);
+    char why[256] = "";
+    ASSERT_TRUE(view_log(path.c_str(), why, sizeof why)) << why;
+    ASSERT_EQ(pane_line_count(pane_id::output), 3000);
+    EXPECT_EQ(std::string(pane_line_at(pane_id::output, 0).text, 6), "line 1");
+    EXPECT_EQ(pane_first_serial(pane_id::output), 0); // nothing gave way
+    EXPECT_EQ(pane_line_count(pane_id::monitor), 701);
+    EXPECT_EQ(pane_first_serial(pane_id::monitor), 0);
+    EXPECT_FALSE(log_view_cut());
+    // Sized for the log, not for the setting: an empty log takes the least.
+    reset_all_terminal_state();
+    write_file(path, "");
+    ASSERT_TRUE(view_log(path.c_str(), why, sizeof why)) << why;
+    EXPECT_EQ(pane_line_count(pane_id::output), 0);
+    EXPECT_LT(panes_memory(), size_t{2} << 20);
+}
+
+// A FIFO made open() wait for a writer for good; a pipe is read to its end.
+TEST_F(LogView, AFifoWithoutAWriterIsAnEmptyLogAndAPipeIsReadToItsEnd) {
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    char why[256] = "";
+    ASSERT_TRUE(view_log(fifo.c_str(), why, sizeof why)) << why;
+    EXPECT_EQ(pane_line_count(pane_id::output), 0);
+    EXPECT_FALSE(log_view_cut());
+
+    reset_all_terminal_state();
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    const std::string text = "from a pipe\rsecond\r";
+    ASSERT_EQ(write(p[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(p[1]);
+    const std::string path = "/dev/fd/" + std::to_string(p[0]);
+    ASSERT_TRUE(view_log(path.c_str(), why, sizeof why)) << why;
+    close(p[0]);
+    ASSERT_EQ(pane_line_count(pane_id::output), 2);
+    EXPECT_EQ(std::string(pane_line_at(pane_id::output, 1).text, 6), "second");
+    EXPECT_FALSE(log_view_cut());
 }
 
 TEST(LogPieces, PortListLengthStopsWhereThePortListEnds) {

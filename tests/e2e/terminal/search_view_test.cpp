@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -362,4 +363,79 @@ TEST(ViewSearch, FinalSigmaTypedFindsTheCapitalSigma) {
     EXPECT_EQ(reversed(s, row), std::string(9, ' ') + std::string(5, '^'));
     s.keys({"C-a", "q"});
     EXPECT_TRUE(s.wait_exit());
+}
+
+// The viewer kept only the Scrollback setting's 500 lines: the start of a
+// longer log could be neither scrolled to nor found.
+TEST(ViewWholeLog, TheFirstLineOfA3000LineLogIsReachedWithPgUpAndFoundBySearch) {
+    temp_dir dir{"dorlink-view"};
+    const std::string log = dir.file("long.log");
+    std::string text;
+    for (int i = 1; i <= 3000; i++) text += "log line " + std::to_string(i) + "\r";
+    ASSERT_TRUE(write_file(log, "the very first line\r" + text));
+    tmux_screen s("'" DORLINK_BINARY "' --view '" + log + "'", 80, 24, {"HOME=" + dir.path()});
+    ASSERT_TRUE(s.wait_for("log line 3000")) << s.text();
+    // Pages of 9 rows: 3001 lines back is 334 pages, and a few more stay at the top.
+    s.key_times("PPage", 340);
+    ASSERT_TRUE(s.wait_until([&] { return s.row(10) == "the very first line"; })) << s.text();
+    // Back to live, and the search finds it from there.
+    s.key_times("NPage", 340);
+    ASSERT_TRUE(s.wait_until([&] { return s.row(17) == "log line 3000"; })) << s.text();
+    s.keys({"C-a", "s"});
+    ASSERT_TRUE(s.wait_for("Search:")) << s.text();
+    s.type("VERY FIRST");
+    s.keys({"Enter"});
+    ASSERT_TRUE(s.wait_for("n=older  N=newer")) << s.text();
+    const int row = row_holding(s.rows(), "the very first line");
+    ASSERT_GE(row, 10) << s.text();
+    EXPECT_EQ(reversed(s, row), "    ^^^^^^^^^^");
+    EXPECT_EQ(s.text().find("Not found"), std::string::npos);
+    s.keys({"C-a", "q"});
+    EXPECT_TRUE(s.wait_exit());
+}
+
+// --view /dev/zero spun a core for good with nothing on screen; --view FIFO
+// waited in open() for a writer. Both now reach the screen, and Ctrl+A Q
+// ends them; a pipe that never ends is left with Ctrl+C.
+TEST(ViewWhatNeverEnds, DevZeroStopsAtTheLimitAFifoOpensAndCtrlCEndsAWaitingPipe) {
+    temp_dir dir{"dorlink-view"};
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::string file;
+        bool cut; // the limit's notice
+    } cases[] = {
+        {"/dev/zero", "/dev/zero", true},
+        {"a FIFO nobody writes to", fifo, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Under an alarm: a viewer that never comes back is ended, and the test says so.
+        tmux_screen s("timeout --foreground -s KILL 60 '" DORLINK_BINARY "' --view '" + c.file +
+                          "'; echo status $?; sleep 10",
+                      120, 24, {"HOME=" + dir.path()});
+        ASSERT_TRUE(s.wait_for("Viewing " + c.file, std::chrono::seconds(40))) << s.text();
+        if (c.cut) {
+            EXPECT_TRUE(s.wait_for("Log cut: the viewer shows at most 128 MiB")) << s.text();
+        }
+        s.keys({"C-a", "q"});
+        ASSERT_TRUE(s.wait_for("status ")) << s.text();
+        EXPECT_NE(s.text().find("status 0"), std::string::npos) << s.text();
+    }
+    // A pipe whose writer never writes: the viewer waits for it, and Ctrl+C
+    // ends the program as everywhere else.
+    // The shell's own trap keeps it alive to tell the status; its children
+    // take Ctrl+C as they would from a prompt.
+    tmux_screen s("sh -c \"trap true INT; sleep 60 | '" DORLINK_BINARY
+                  "' --view /dev/stdin; echo status \\$?; sleep 10\"",
+                  80, 24, {"HOME=" + dir.path()});
+    // Ctrl+C may come as soon as the program is there: it ends it, reading or not.
+    ASSERT_TRUE(s.wait_until([&] {
+        return run_capture("pgrep -x dorlink -s $(ps -o sid= " + std::to_string(s.pid()) + ")") !=
+               "";
+    }));
+    s.keys({"C-c"});
+    ASSERT_TRUE(s.wait_for("status ")) << s.text();
+    EXPECT_NE(s.text().find("status 130"), std::string::npos) << s.text();
 }
