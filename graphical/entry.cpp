@@ -5,6 +5,7 @@
 #include "connection.h"
 #include "history.h"
 #include "panes.h"
+#include "send_queue.h"
 #include "settings.h"
 
 #include <algorithm>
@@ -13,6 +14,18 @@
 #include <string_view>
 
 namespace {
+
+bool paste_can_send(std::size_t bytes) {
+    return Connected && sock != -1 && send_queue_length() + bytes <= SendQueueSize;
+}
+
+// A piece is sent and echoed as Enter sends and echoes a line; the room for
+// all pieces was checked first, so the queue takes it.
+void paste_send_line(std::string_view line) {
+    if (!QueueLine(line, "\r")) return;
+    WritetoOutputWindow(line.data(), static_cast<int>(line.size()));
+    WritetoOutputWindow("\r", 1);
+}
 
 void show_in_entry(GtkWidget* entry, std::string_view text) {
     // The entry takes NUL-terminated text; a history line is at most 4095 bytes.
@@ -25,6 +38,8 @@ void show_in_entry(GtkWidget* entry, std::string_view text) {
 }
 
 } // namespace
+
+const paste_hooks EntryPasteHooks{paste_can_send, paste_send_line};
 
 void enter_callback(GtkWidget*, GtkWidget* entry) {
     const gchar* typed = gtk_entry_get_text(GTK_ENTRY(entry));

@@ -1,6 +1,8 @@
 // The input entry's handlers.
 #pragma once
 
+#include "entry_paste.h"
+
 #include <gtk/gtk.h>
 
 // Enter in the entry: sends and echoes the line while connected, otherwise
@@ -9,3 +11,6 @@
 void enter_callback(GtkWidget* widget, GtkWidget* entry);
 // "key-press-event" of the entry: Up and Down browse the history.
 gboolean entry_key_press(GtkWidget* entry, GdkEventKey* event, gpointer data);
+// A paste that the entry cannot hold sends its pieces as typed lines while
+// connected and the send queue has room for them all.
+extern const paste_hooks EntryPasteHooks;

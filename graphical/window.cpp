@@ -165,6 +165,8 @@ int zav_main(int argc, char** argv, const char* icon_path) {
     gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
     g_signal_connect(entry, "activate", G_CALLBACK(enter_callback), entry);
     g_signal_connect(entry, "key-press-event", G_CALLBACK(entry_key_press), nullptr);
+    g_signal_connect(entry, "insert-text", G_CALLBACK(entry_insert_text),
+                     const_cast<paste_hooks*>(&EntryPasteHooks));
     gtk_box_pack_start(GTK_BOX(entry_box), entry, FALSE, FALSE, 0);
     gtk_widget_grab_focus(entry);
     gtk_widget_show_all(window);

@@ -5,6 +5,7 @@
 
 #include "auto_reconnect.h"
 #include "connection.h"
+#include "entry_paste.h"
 #include "history.h"
 #include "menubar.h"
 #include "panes.h"
@@ -14,8 +15,8 @@
 #include <gtest/gtest.h>
 
 // The connection (an open socket is closed), the pane writers, the menu bar,
-// the settings with the window's geometry, the window's widgets and the
-// entry's history.
+// the settings with the window's geometry, the window's widgets, the entry's
+// history and its paste handling.
 inline void reset_graphical_state() {
     connection_reset();
     panes_reset();
@@ -24,6 +25,7 @@ inline void reset_graphical_state() {
     window_reset();
     history_reset();
     auto_reconnect_reset();
+    entry_paste_reset();
 }
 
 class GraphicalState : public ::testing::Test {

@@ -4,12 +4,11 @@
 // entry, the window keeps answering, and closing it ends the program at once.
 // When the node reads again it gets the login, the command and whole lines in
 // the order they were taken, never a cut one.
+#include "clipboard_owner.h"
 #include "fake_node.h"
 #include "zav_app.h"
 #include "zav_steps.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -42,84 +41,6 @@ std::string line_prefix(int i) {
     std::snprintf(p, sizeof p, "%03d:", i);
     return p;
 }
-
-// The CLIPBOARD selection owned by the test, as a program the user copied
-// from would own it. A paste is a request that the test answers while it waits,
-// so that it knows the text has reached the program before it presses Enter.
-class clipboard_owner {
-  public:
-    explicit clipboard_owner(const std::string& display) {
-        dpy_ = XOpenDisplay(display.c_str());
-        if (!dpy_) return;
-        win_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
-        clipboard_ = XInternAtom(dpy_, "CLIPBOARD", False);
-        targets_ = XInternAtom(dpy_, "TARGETS", False);
-        utf8_ = XInternAtom(dpy_, "UTF8_STRING", False);
-        text_atom_ = XInternAtom(dpy_, "TEXT", False);
-    }
-    ~clipboard_owner() {
-        if (dpy_) XCloseDisplay(dpy_);
-    }
-    clipboard_owner(const clipboard_owner&) = delete;
-    clipboard_owner& operator=(const clipboard_owner&) = delete;
-
-    bool own(std::string text) {
-        if (!dpy_) return false;
-        text_ = std::move(text);
-        XSetSelectionOwner(dpy_, clipboard_, win_, CurrentTime);
-        XSync(dpy_, False);
-        return XGetSelectionOwner(dpy_, clipboard_) == win_;
-    }
-
-    // Answers selection requests until one has been given the text.
-    bool serve_paste(std::chrono::milliseconds limit = 20s) {
-        bool given = false;
-        wait_until(
-            [&] {
-                while (!given && XPending(dpy_)) {
-                    XEvent e;
-                    XNextEvent(dpy_, &e);
-                    if (e.type == SelectionRequest) given = answer(e.xselectionrequest);
-                }
-                return given;
-            },
-            limit);
-        return given;
-    }
-
-  private:
-    bool answer(const XSelectionRequestEvent& r) {
-        XSelectionEvent n{};
-        n.type = SelectionNotify;
-        n.requestor = r.requestor;
-        n.selection = r.selection;
-        n.target = r.target;
-        n.time = r.time;
-        n.property = None;
-        Atom where = r.property == None ? r.target : r.property;
-        bool text = r.target == utf8_ || r.target == XA_STRING || r.target == text_atom_;
-        if (r.selection == clipboard_ && r.target == targets_) {
-            Atom list[] = {targets_, utf8_, XA_STRING, text_atom_};
-            XChangeProperty(dpy_, r.requestor, where, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(list), 4);
-            n.property = where;
-        } else if (r.selection == clipboard_ && text) {
-            // One property of 65 kB: the server takes it as a big request.
-            XChangeProperty(dpy_, r.requestor, where, r.target == text_atom_ ? utf8_ : r.target, 8,
-                            PropModeReplace, reinterpret_cast<const unsigned char*>(text_.data()),
-                            static_cast<int>(text_.size()));
-            n.property = where;
-        }
-        XSendEvent(dpy_, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
-        XSync(dpy_, False);
-        return n.property != None && text;
-    }
-
-    Display* dpy_ = nullptr;
-    Window win_ = 0;
-    Atom clipboard_ = 0, targets_ = 0, utf8_ = 0, text_atom_ = 0;
-    std::string text_;
-};
 
 class StalledNode : public ::testing::Test {
   protected:
