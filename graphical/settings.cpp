@@ -80,6 +80,14 @@ std::string_view trim_trailing_blanks(std::string_view s) {
     return s;
 }
 
+// A byte-order mark that an editor may put before the first line.
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view without_bom(std::string_view text) {
+    if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
+    return text;
+}
+
 enum class line_kind { comment, group, key, bad };
 
 // What one line is: blank or a comment ("#" or ";"), a group header "[name]",
@@ -99,7 +107,10 @@ parsed_line parse_line(std::string_view line) {
         if (close == std::string_view::npos || close == 1) return {line_kind::bad, {}, {}};
         std::string_view name = s.substr(1, close - 1);
         if (name.find('[') != std::string_view::npos) return {line_kind::bad, {}, {}};
-        if (!skip_blanks(s.substr(close + 1)).empty()) return {line_kind::bad, {}, {}};
+        // Blanks may follow, and a remark after them.
+        std::string_view rest = skip_blanks(s.substr(close + 1));
+        if (!rest.empty() && rest.front() != '#' && rest.front() != ';')
+            return {line_kind::bad, {}, {}};
         return {line_kind::group, name, {}};
     }
     std::size_t eq = s.find('=');
@@ -124,24 +135,33 @@ bool session_value(std::string_view text, std::string_view key, std::string_view
     return found;
 }
 
-// An integer value: an optional sign and decimal digits, blanks after them
-// allowed, within 32 bits; anything else reads as 0.
-std::int32_t integer_value(std::string_view text, const char* key) {
-    std::string_view v;
-    if (!session_value(text, key, v)) return 0;
+// Reads an integer value as the key-file reader did: an optional sign and
+// decimal digits within 32 bits, which may be followed by a blank and then
+// anything (a remark such as "5 # ports 1 and 3"). False for anything else.
+bool parse_integer(std::string_view v, std::int32_t& value) {
     std::size_t i = 0;
     bool negative = false;
     if (i < v.size() && (v[i] == '+' || v[i] == '-')) negative = v[i++] == '-';
-    if (i == v.size() || v[i] < '0' || v[i] > '9') return 0;
+    if (i == v.size() || v[i] < '0' || v[i] > '9') return false;
     long long n = 0;
     for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
         n = n * 10 + (v[i] - '0');
-        if (n > static_cast<long long>(INT32_MAX) + 1) return 0;
+        if (n > static_cast<long long>(INT32_MAX) + 1) return false;
     }
-    if (!trim_trailing_blanks(v.substr(i)).empty()) return 0;
+    if (i < v.size() && !is_blank(v[i]) && v[i] != '\r' && v[i] != '\v' && v[i] != '\f')
+        return false;
     if (negative) n = -n;
-    if (n > INT32_MAX || n < INT32_MIN) return 0;
-    return static_cast<std::int32_t>(n);
+    if (n > INT32_MAX || n < INT32_MIN) return false;
+    value = static_cast<std::int32_t>(n);
+    return true;
+}
+
+// An integer key of "Session 1"; a missing key, or one that is not a number, reads as 0.
+std::int32_t integer_value(std::string_view text, const char* key) {
+    std::string_view v;
+    std::int32_t n = 0;
+    if (!session_value(text, key, v) || !parse_integer(v, n)) return 0;
+    return n;
 }
 
 // Reads one decimal number as scanf's %d does (blanks, a sign, digits), kept
@@ -297,20 +317,19 @@ bool write_all(int fd, const char* data, std::size_t len) {
     return true;
 }
 
-// Keeps `text`, the content of a file that could not be read as a settings
-// file, in a new file next to it whose name says so; stores that name in `copy`.
+// Keeps `text`, the content of a file with lines that are not read, in a
+// file next to it whose name says so, and stores that name in `copy`. One
+// copy at most, the first: a later save finds it there and makes none (it
+// keeps those lines as it keeps every other line), and `copy` is then empty.
 bool keep_unreadable_copy(const char* path, std::string_view text,
                           char (&copy)[ConfigPathSize + 32]) {
-    int out = -1;
-    for (int i = 0; i < 100 && out < 0; ++i) {
-        if (i == 0)
-            std::snprintf(copy, sizeof copy, "%s.unparsable", path);
-        else
-            std::snprintf(copy, sizeof copy, "%s.unparsable.%d", path, i);
-        out = open(copy, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (out < 0 && errno != EEXIST) break;
+    std::snprintf(copy, sizeof copy, "%s.unparsable", path);
+    int out = open(copy, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out < 0) {
+        const bool kept_before = errno == EEXIST;
+        copy[0] = '\0';
+        return kept_before;
     }
-    if (out < 0) return false;
     bool ok = write_all(out, text.data(), text.size()) && fsync(out) == 0;
     ok = close(out) == 0 && ok;
     if (!ok) unlink(copy); // no half copy is left behind
@@ -338,13 +357,32 @@ struct text_out {
     }
 };
 
+// Whether a key line's value already reads as the value a save sets, so
+// that the user's line stays as it stands ("PortMask=5 # ports 1 and 3").
+bool same_value(const setting& k, std::string_view value) {
+    if (!k.integer) return value == k.value;
+    std::int32_t old_n = 0, new_n = 0;
+    return parse_integer(value, old_n) && parse_integer(k.value, new_n) && old_n == new_n;
+}
+
 // Writes a save's text into `out`: the configured `text` in which every line
 // of a key in `keys` in the group "Session 1" now holds its new value (with its
 // own line end), and the keys the group lacks follow its last key line (or
 // its header), in the order given; without the group, it is added at the end.
 // Every other line is copied as it stands.
+bool merge_lines(std::string_view text, std::span<const setting> keys, text_out& o);
+
+// The byte-order mark, when the file has one, stays before the first line.
 bool merge(std::string_view text, std::span<const setting> keys, std::span<char> out,
            std::size_t& len) {
+    text_out o{out.data(), out.size(), 0, false};
+    if (text.starts_with(ByteOrderMark)) o.put(ByteOrderMark);
+    const bool fits = merge_lines(without_bom(text), keys, o);
+    len = o.len;
+    return fits && !o.overflow;
+}
+
+bool merge_lines(std::string_view text, std::span<const setting> keys, text_out& o) {
     // Where the missing keys go: after the last key line or header of the
     // last "Session 1" group; and which keys the group holds.
     bool present[32] = {};
@@ -366,7 +404,7 @@ bool merge(std::string_view text, std::span<const setting> keys, std::span<char>
                 if (p.name == keys[i].key) present[i] = true;
     }
 
-    text_out o{out.data(), out.size(), 0, false};
+    const std::size_t start = o.len;
     bool adds_any = false;
     for (std::size_t i = 0; i < keys.size(); ++i)
         adds_any = adds_any || (!present[i] && keys[i].add);
@@ -383,7 +421,7 @@ bool merge(std::string_view text, std::span<const setting> keys, std::span<char>
         if (in_session && p.kind == line_kind::key)
             for (const setting& s : keys)
                 if (p.name == s.key) k = &s;
-        if (k)
+        if (k && !same_value(*k, p.value))
             o.put_key(*k, l.end);
         else {
             o.put(l.text);
@@ -397,14 +435,13 @@ bool merge(std::string_view text, std::span<const setting> keys, std::span<char>
     }
     if (anchor == std::string_view::npos) {
         // A new group, set off from the one before by an empty line.
-        if (o.len > 0 && o.buf[o.len - 1] != '\n') o.put("\n");
-        if (o.len > 0 && !(o.len >= 2 && o.buf[o.len - 2] == '\n')) o.put("\n");
+        if (o.len > start && o.buf[o.len - 1] != '\n') o.put("\n");
+        if (o.len > start && !(o.len >= start + 2 && o.buf[o.len - 2] == '\n')) o.put("\n");
         o.put("[");
         o.put(SessionGroup);
         o.put("]\n");
         put_missing("\n");
     }
-    len = o.len;
     return !o.overflow;
 }
 
@@ -486,19 +523,23 @@ bool save_settings(std::span<const setting> keys, std::size_t& len,
         char copy[ConfigPathSize + 32];
         if (!keep_unreadable_copy(target, old, copy)) {
             std::snprintf(failure, sizeof failure,
-                          "%s could not be read as a settings file (line %d) and no copy of it "
+                          "%s has lines that are not read (line %d the first) and no copy of it "
                           "could be made",
                           target, bad);
             return false;
         }
-        std::fprintf(stderr,
-                     "ZAVDorlink: %s could not be read as a settings file (line %d); its old "
-                     "content is kept in %s\n",
-                     target, bad, copy);
+        if (copy[0])
+            std::fprintf(stderr,
+                         "ZAVDorlink: %s has lines that are not read (line %d the first); a copy "
+                         "of it as it was is kept in %s\n",
+                         target, bad, copy);
     }
-    if (!merge(old, keys, saved_text, len)) {
-        std::snprintf(failure, sizeof failure, "the settings would be larger than %zu bytes",
-                      sizeof saved_text);
+    // The next start reads no file larger than this: such a file is never written.
+    if (!merge(old, keys, saved_text, len) || len > SettingsFileMax) {
+        std::snprintf(failure, sizeof failure,
+                      "the settings would be larger than %zu bytes, which the next start does "
+                      "not read",
+                      SettingsFileMax);
         return false;
     }
     // The old text is in file_text no longer once merged: a save in place
@@ -533,14 +574,14 @@ void make_exit_keys(exit_keys& e) {
     static_assert(std::size(ints) == std::size(exit_keys{}.numbers));
     for (std::size_t i = 0; i < std::size(ints); ++i) {
         std::snprintf(e.numbers[i], sizeof e.numbers[i], "%d", ints[i].value);
-        e.keys[i] = {ints[i].key, e.numbers[i]};
+        e.keys[i] = {ints[i].key, e.numbers[i], true, true};
     }
     std::snprintf(e.position, sizeof e.position, "%d,%d,%d,%d", PosX, PosY, width, height);
     e.keys[10] = {"Position", e.position};
     e.keys[11] = {"Scrollwin", "0,0"};
     // Written when on, and kept up to date where the file has it already, so
     // that a file that never had it is saved as before.
-    e.keys[12] = {"Reconnect", Reconnect ? "1" : "0", Reconnect != 0};
+    e.keys[12] = {"Reconnect", Reconnect ? "1" : "0", Reconnect != 0, true};
 }
 
 // The keys of host `index`'s save, its values escaped.
@@ -567,22 +608,32 @@ void make_host_keys(int index, host_keys& h) {
 
 } // namespace
 
-int settings_bad_line(std::string_view text) {
+int settings_ignored_lines(std::string_view text, std::span<int> numbers) {
+    text = without_bom(text);
     bool in_group = false;
-    int number = 0;
+    int number = 0, count = 0;
     while (!text.empty()) {
         ++number;
         parsed_line p = parse_line(next_line(text).text);
-        if (p.kind == line_kind::bad || (p.kind == line_kind::key && !in_group)) return number;
+        if (p.kind == line_kind::bad || (p.kind == line_kind::key && !in_group)) {
+            if (static_cast<std::size_t>(count) < numbers.size()) numbers[count] = number;
+            ++count;
+        }
         if (p.kind == line_kind::group) in_group = true;
     }
-    return 0;
+    return count;
+}
+
+int settings_bad_line(std::string_view text) {
+    int first = 0;
+    return settings_ignored_lines(text, std::span(&first, 1)) ? first : 0;
 }
 
 void read_settings_text(std::string_view text) {
-    // A file that cannot be read as a settings file gives no keys; its host
-    // lines still count, as the host line scan ignores the file's syntax.
-    std::string_view keys = settings_bad_line(text) ? std::string_view() : text;
+    // Every line that can be read counts: a line that is no group, key or
+    // comment, and a key before the first group, are passed over. The host
+    // line scan goes by its own rule, and ignores the file's syntax.
+    const std::string_view keys = without_bom(text);
     geometry g{gx, gy, width, height};
     read_position(keys, g);
     gx = g.x;
@@ -678,6 +729,26 @@ void scan_host_line(const char* line) {
         copy_field(Password[i], PasswordSize, value);
 }
 
+// Names the lines of the file that are not read, by number, in one line on
+// standard error.
+void report_ignored_lines(const char* path, std::string_view text) {
+    int numbers[20];
+    const int count = settings_ignored_lines(text, numbers);
+    if (count == 0) return;
+    char list[256] = "";
+    std::size_t used = 0;
+    const int shown = std::min(count, static_cast<int>(std::size(numbers)));
+    for (int i = 0; i < shown; ++i)
+        used += static_cast<std::size_t>(
+            std::snprintf(list + used, sizeof list - used, "%s%d", i == 0 ? "" : ", ", numbers[i]));
+    if (count > shown)
+        std::snprintf(list + used, sizeof list - used, " and %d more", count - shown);
+    std::fprintf(stderr,
+                 "ZAVDorlink: %s: ignored line%s %s (neither a group, a key nor a comment, or a "
+                 "key before the first group)\n",
+                 path, count == 1 ? "" : "s", list);
+}
+
 void ReadConfig() {
     char path[ConfigPathSize];
     config_path(path);
@@ -690,7 +761,9 @@ void ReadConfig() {
     else if (r == read_result::too_large)
         std::fprintf(stderr, "ZAVDorlink: %s is larger than %zu bytes; it is not read\n", path,
                      sizeof file_text);
-    read_settings_text(std::string_view(file_text, len));
+    const std::string_view text(file_text, len);
+    report_ignored_lines(path, text);
+    read_settings_text(text);
 }
 
 bool SaveConfig() {
@@ -720,7 +793,7 @@ bool SaveHost(int index, char (&failure)[SaveFailureSize]) {
     // save go by them. The start-up line is printed again from the file.
     std::string_view text(saved_text, len);
     geometry g{gx, gy, width, height};
-    read_position(settings_bad_line(text) ? std::string_view() : text, g);
+    read_position(without_bom(text), g);
     scan_host_lines(text);
     return true;
 }

@@ -79,11 +79,16 @@ struct setting {
     const char* key;
     const char* value;
     bool add = true; // false: only a key the file holds already is set
+    // An integer: a line whose value reads as the same number stays as it is.
+    bool integer = false;
 };
 
-// The number of the first line of a settings file's text that is neither a
-// group header, a key line nor a comment, or a key line before the first
-// group; 0 when there is none.
+// The lines of a settings file's text that are not read: neither a group
+// header, a key line nor a comment, or a key line before the first group
+// (a byte-order mark before the first line is passed over). Returns how many
+// there are, and stores the numbers of the first of them in `numbers`.
+[[nodiscard]] int settings_ignored_lines(std::string_view text, std::span<int> numbers);
+// The number of the first line that is not read; 0 when there is none.
 [[nodiscard]] int settings_bad_line(std::string_view text);
 // Takes the settings from the text of a settings file, as ReadConfig does.
 void read_settings_text(std::string_view text);

@@ -335,25 +335,40 @@ TEST_F(Settings, HostDialogSaveKeepsTheSettingsInMemoryAndReadsTheHostsAgain) {
     EXPECT_NE(saved.find("Host1=one.example\n"), std::string::npos) << saved;
 }
 
-TEST_F(Settings, FileTheReaderCannotParseIsKeptAsACopyBeforeSaving) {
+// A file with lines that are not read is kept as it was in one copy, the
+// first; it used to get a new full copy (.unparsable.1, .2, ... up to 100,
+// each with the passwords) at every save, after which saving stopped.
+TEST_F(Settings, AFileWithLinesThatAreNotReadIsCopiedOnceOnly) {
     const std::string old = "[Session 1]\nMTX=1\nthis line is neither a key nor a group\n";
     write_ini(old);
+    ASSERT_EQ(chmod(ini().c_str(), 0600), 0);
     ReadConfig();
     testing::internal::CaptureStderr();
-    SaveConfig();
+    EXPECT_TRUE(SaveConfig());
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_file(ini() + ".unparsable"), old);
     EXPECT_EQ(file_mode(ini() + ".unparsable"), 0600);
-    EXPECT_NE(err.find(ini() + ".unparsable"), std::string::npos) << err;
-    EXPECT_NE(read_ini().find("Scrollwin=0,0"), std::string::npos);
+    EXPECT_EQ(err, "ZAVDorlink: " + ini() +
+                       " has lines that are not read (line 3 the first); a copy of it as it was "
+                       "is kept in " +
+                       ini() + ".unparsable\n");
+    const std::string saved = read_ini();
+    EXPECT_NE(saved.find("\nthis line is neither a key nor a group\n"), std::string::npos)
+        << "the odd line stays: " << saved;
+    EXPECT_NE(saved.find("Scrollwin=0,0"), std::string::npos);
 
-    // Broken again: an earlier copy is never overwritten.
+    // Odd again, and saved again, twice: the first copy stays and no other is made.
     write_ini(old + "again\n");
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(save_host(0), "");
-    testing::internal::GetCapturedStderr();
+    for (int i = 0; i < 2; ++i) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(save_host(0), "");
+        EXPECT_TRUE(SaveConfig());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
     EXPECT_EQ(read_file(ini() + ".unparsable"), old);
-    EXPECT_EQ(read_file(ini() + ".unparsable.1"), old + "again\n");
+    EXPECT_EQ(dir_entries(home.path()),
+              (std::vector<std::string>{".ZAVDorlink.ini", ".ZAVDorlink.ini.unparsable"}));
+    EXPECT_NE(read_ini().find("again\n"), std::string::npos);
 }
 
 TEST_F(Settings, FileThatIsNotUtf8KeepsItsBytes) {
@@ -784,12 +799,147 @@ TEST_F(Settings, MessageAboutAnUnreadableFileNamesTheLineByNumberOnly) {
     write_ini("[Session 1]\nPass1=s3cret\n\x1b]0;owned\x07 s3cret\n");
     ASSERT_EQ(chmod(ini().c_str(), 0600), 0); // no notice about its mode
     testing::internal::CaptureStderr();
+    ReadConfig();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ZAVDorlink: " + ini() +
+                  ": ignored line 3 (neither a group, a key nor a comment, or a key before the "
+                  "first group)\n");
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(SaveConfig());
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "ZAVDorlink: " + ini() +
-                       " could not be read as a settings file (line 3); its "
-                       "old content is kept in " +
+                       " has lines that are not read (line 3 the first); a copy of it as it was "
+                       "is kept in " +
                        ini() + ".unparsable\n");
+}
+
+// Everything a start takes from the file, to compare two loads.
+std::vector<std::int32_t> loaded_values() {
+    return {PortMask, mtxparam,    MCOM,      MonNODES,   MONColour, muionly, MonPorts, ChatMode,
+            Bells,    CurrentHost, Reconnect, Scrollback, gx,        gy,      width,    height};
+}
+
+// Each kind of line that the key-file reader refused used to cost the whole
+// file: all zeros were read and saved over it. Now every line that can be
+// read counts, the others are named on standard error, and a start after
+// the save reads back exactly what was saved.
+TEST_F(Settings, EachKindOfOddLineCostsNothingInALoadSaveLoad) {
+    const std::string keys = "PortMask=5\nMTX=1\nMONColour=1\nBells=1\nPosition=10,20,650,400\n";
+    const struct {
+        const char* name;
+        std::string file;
+        const char* err; // what the start says on standard error
+    } cases[] = {
+        {"a byte-order mark", "\xEF\xBB\xBF[Session 1]\n" + keys, ""},
+        {"a key above the first group", "MTX=0\n[Session 1]\n" + keys, "ignored line 1 "},
+        {"a stray word", "[Session 1]\nhello\n" + keys, "ignored line 2 "},
+        {"a remark after the group header", "[Session 1] # mine\n" + keys, ""},
+        {"a line of NUL bytes", "[Session 1]\n" + std::string(6, '\0') + "\n" + keys,
+         "ignored line 2 "},
+        {"a group header with words after it, and a key before any group",
+         "Bells=0\n[Other]\nx=1\n[Session 1] and more\n" + keys, "ignored lines 1, 4 "},
+        {"a key without a name, and a group without one", "[Session 1]\n=5\n[]\n" + keys,
+         "ignored lines 2, 3 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_graphical_state();
+        write_ini(c.file);
+        ASSERT_EQ(chmod(ini().c_str(), 0600), 0);
+        unlink((ini() + ".unparsable").c_str());
+        testing::internal::CaptureStderr();
+        ReadConfig();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (*c.err)
+            EXPECT_EQ(err, "ZAVDorlink: " + ini() + ": " + c.err +
+                               "(neither a group, a key nor a comment, or a key before the first "
+                               "group)\n");
+        else
+            EXPECT_EQ(err, "");
+        const bool in_session = c.file.find("[Session 1] and more") == std::string::npos;
+        EXPECT_EQ(PortMask, in_session ? 5 : 0);
+        EXPECT_EQ(mtxparam, in_session ? 1 : 0);
+        EXPECT_EQ(Bells, in_session ? 1 : 0);
+        PosX = gx;
+        PosY = gy;
+        const std::vector<std::int32_t> before = loaded_values();
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(SaveConfig());
+        testing::internal::GetCapturedStderr();
+        const std::string saved = read_ini();
+        EXPECT_EQ(file_exists(ini() + ".unparsable"), *c.err != '\0');
+        reset_graphical_state();
+        testing::internal::CaptureStderr();
+        ReadConfig();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loaded_values(), before) << saved;
+        PosX = gx;
+        PosY = gy;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(SaveConfig());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read_ini(), saved) << "a second close writes the same bytes";
+    }
+}
+
+// A number followed by a blank and a remark reads as the key-file reader and
+// dorlink read it, and a save keeps the user's line unless its value changed
+// (it used to read 0 and write PortMask=0 over the line).
+TEST_F(Settings, ARemarkAfterANumberIsReadAsTheNumberAndTheLineIsKept) {
+    const std::string file = "[Session 1]\nPortMask=5 # ports 1 and 3\nMTX=1 ; on\n"
+                             "Scrollback=20000 # lines per pane\nMCOM=1\t# tab\nMonNODES=1x\n"
+                             "MUIONLY=7 junk\n";
+    write_ini(file);
+    ReadConfig();
+    EXPECT_EQ(PortMask, 5);
+    EXPECT_EQ(mtxparam, 1);
+    EXPECT_EQ(Scrollback, 20000);
+    EXPECT_EQ(MCOM, 1);
+    EXPECT_EQ(MonNODES, 0) << "a letter right after the digits is no number";
+    EXPECT_EQ(muionly, 7) << "after a blank, anything, as the key-file reader took it";
+    EXPECT_TRUE(SaveConfig());
+    std::string saved = read_ini();
+    EXPECT_EQ(saved.rfind("[Session 1]\nPortMask=5 # ports 1 and 3\nMTX=1 ; on\n"
+                          "Scrollback=20000 # lines per pane\nMCOM=1\t# tab\nMonNODES=0\n"
+                          "MUIONLY=7 junk\n",
+                          0),
+              0u)
+        << saved;
+    PortMask = 6;
+    EXPECT_TRUE(SaveConfig());
+    saved = read_ini();
+    EXPECT_EQ(saved.rfind("[Session 1]\nPortMask=6\nMTX=1 ; on\n", 0), 0u) << saved;
+}
+
+// A file at the size limit grew past it at the exit save, and the next start
+// refused it: the hosts vanished and every later save was refused. A save
+// that would pass the limit is refused before anything is written.
+TEST_F(Settings, ASaveNeverWritesAFileTheNextStartRefuses) {
+    std::string file = "[Session 1]\nHost1=node.example\nPort1=\nUser1=\nPass1=pw\nMTX=1\n# ";
+    file += std::string(SettingsFileMax - file.size() - 1, 'x') + "\n";
+    ASSERT_EQ(file.size(), SettingsFileMax);
+    write_ini(file);
+    ASSERT_EQ(chmod(ini().c_str(), 0600), 0);
+    ReadConfig();
+    EXPECT_STREQ(Host[0], "node.example");
+    const std::string refusal = "the settings would be larger than 1048576 bytes, which the next "
+                                "start does not read";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SaveConfig());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ZAVDorlink: the settings are not saved: " + refusal +
+                  "; the file is left as it was\n");
+    std::strcpy(Password[0], "a longer password");
+    EXPECT_EQ(save_host(0), refusal);
+    EXPECT_EQ(read_ini(), file);
+    // A save that keeps the file at the limit goes through.
+    settings_reset();
+    ReadConfig();
+    mtxparam = 1;
+    std::strcpy(Host[0], "node.example");
+    std::strcpy(Password[0], "pw");
+    EXPECT_EQ(save_host(0), "") << "every key of the host stands in the file already";
+    EXPECT_EQ(read_ini(), file);
 }
 
 // Reconnect is read as on or off; the exit save writes it when on, sets it

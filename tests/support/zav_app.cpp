@@ -5,7 +5,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-zav_app::zav_app(const std::string& settings, const std::string& binary, const std::string& cwd) {
+zav_app::zav_app(const std::string& settings, const std::string& binary, const std::string& cwd)
+    : binary_(binary), cwd_(cwd) {
     server_ = std::make_unique<xvfb>();
     if (!server_->ok()) return;
     x_ = std::make_unique<x_display>(server_->display());
@@ -14,14 +15,25 @@ zav_app::zav_app(const std::string& settings, const std::string& binary, const s
     // read is made private at the first save of a password, which says so.
     if (!settings.empty() && write_file(settings_path(), settings))
         chmod(settings_path().c_str(), 0600);
+    launch();
+}
+
+bool zav_app::restart() {
+    if (!x_ || !x_->ok() || (program_ && program_->running())) return false;
+    main_ = 0;
+    launch();
+    return ok();
+}
+
+void zav_app::launch() {
     program_ = std::make_unique<child_process>(
-        std::vector<std::string>{binary},
+        std::vector<std::string>{binary_},
         std::vector<std::string>{"HOME=" + home_.path(), "DISPLAY=" + server_->display(),
                                  "NO_AT_BRIDGE=1", "LC_ALL=C.UTF-8",
                                  // Every widget window a real X window, so that the
                                  // tests find menu items where a person clicks them.
                                  "GDK_NATIVE_WINDOWS=1"},
-        cwd.empty() ? home_.path() : cwd);
+        cwd_.empty() ? home_.path() : cwd_);
     main_ = x_->wait_main_window(program_->pid());
     // The window is shown before its panes are packed: wait until it has them
     // and its menu bar.

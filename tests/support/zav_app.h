@@ -19,6 +19,9 @@ class zav_app {
     explicit zav_app(const std::string& settings = "",
                      const std::string& binary = ZAVDORLINK_BINARY, const std::string& cwd = "");
     ~zav_app();
+    // Starts the program again once it has ended, with the same HOME and X
+    // server, and waits for its main window; whether it came.
+    bool restart();
 
     bool ok() const { return main_ != 0; }
     x_display& x() { return *x_; }
@@ -60,6 +63,8 @@ class zav_app {
     }
 
   private:
+    void launch();
+    std::string binary_, cwd_;
     std::unique_ptr<xvfb> server_;
     std::unique_ptr<x_display> x_;
     temp_dir home_;
