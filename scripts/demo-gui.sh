@@ -11,7 +11,7 @@ if [ -z "${DISPLAY:-}" ]; then
     exit 1
 fi
 
-bash scripts/setup.sh
+bash scripts/setup.sh graphical
 cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc)" --target ZAVDorlink simnode
 

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+bash scripts/setup.sh terminal
 cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc)" --target dorlink simnode
 

@@ -5,23 +5,25 @@
 # build-pkg/packages/) then holds dorlink_*.deb (the terminal client),
 # zavdorlink_*.deb (the graphical client), their -dbgsym packages with the
 # debugging symbols, the .buildinfo and .changes files, the source package
-# (dorlink_*.dsc and its .tar.xz) and build.log.
+# (dorlink_*.dsc and its .tar.xz) and build.log. With --source only the source
+# package is built.
 #
-#   package.sh [OUTPUT_DIR]
+#   package.sh [--source] [OUTPUT_DIR]
 #
 # DEB_BUILD_OPTIONS is honoured; without it the build runs 4 jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
+# Whoever builds, with whatever umask: the copy of the tree, and so the source
+# package, gets the same modes.
+umask 022
+source_only=
+if [ "${1:-}" = --source ]; then
+    source_only=1
+    shift
+fi
 out=${1:-build-pkg/packages}
 
-bash scripts/setup.sh
-if ! command -v dpkg-buildpackage >/dev/null || ! command -v dh >/dev/null; then
-    echo "dpkg-buildpackage and dh are missing: install the packages dpkg-dev and" \
-        "debhelper (bash scripts/setup.sh test does)." >&2
-    exit 1
-fi
-export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-parallel=4}
+bash scripts/setup.sh package
 
 version=$(dpkg-parsechangelog -l debian/changelog -S Version)
 work=$(mktemp -d "${TMPDIR:-/tmp}/dorlink-package.XXXXXX")
@@ -37,25 +39,35 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
         while IFS= read -r -d '' f; do
             if [ -e "$f" ]; then printf '%s\0' "$f"; fi
         done |
-        tar --null -T - -cf - | tar -C "$src" -xf -
+        tar --null -T - -cf - | tar -C "$src" --no-same-permissions -xf -
 else
-    tar --exclude='./build*' --exclude=./.git -cf - . | tar -C "$src" -xf -
+    tar --exclude='./build*' --exclude=./.git -cf - . | tar -C "$src" --no-same-permissions -xf -
 fi
+# The modes of the checkout depend on the umask it was made with: every file
+# and folder becomes readable by all and writable by its owner only, and the
+# programs stay executable.
+chmod -R u+rw,go-w,a+rX "$src"
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 rm -f "$out"/*.deb "$out"/*.ddeb "$out"/*.buildinfo "$out"/*.changes "$out"/*.dsc \
     "$out"/*.tar.* "$out"/build.log
 if ! (cd "$work" && dpkg-source --build "$(basename "$src")" &&
-    cd "$src" && dpkg-buildpackage -us -uc -b) >"$out/build.log" 2>&1; then
+    if [ -z "$source_only" ]; then cd "$src" && dpkg-buildpackage -us -uc -b; fi) \
+    >"$out/build.log" 2>&1; then
     tail -n 40 "$out/build.log" >&2
-    echo "dpkg-buildpackage failed; the whole output is in $out/build.log" >&2
+    echo "The package build failed; the whole output is in $out/build.log" >&2
     exit 1
 fi
 find "$work" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.ddeb' -o -name '*.buildinfo' \
     -o -name '*.changes' -o -name '*.dsc' -o -name '*.tar.*' \) -exec mv -t "$out" {} +
+if [ -n "$source_only" ]; then
+    echo "Source package:"
+    ls -1 "$out"/*.dsc "$out"/*.tar.*
+    exit 0
+fi
 
 echo "Packages:"
 ls -1 "$out"/*.deb
-echo "Install with: sudo apt install $out/dorlink_${version}_*.deb" \
+echo "Install them as root with: apt install $out/dorlink_${version}_*.deb" \
     "$out/zavdorlink_${version}_*.deb"

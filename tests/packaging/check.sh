@@ -39,11 +39,16 @@ expected_files() {
     case $1 in
     dorlink)
         echo "$prefix/bin/dorlink"
+        echo "$prefix/share/doc/dorlink/README.md"
+        echo "$prefix/share/doc/dorlink/examples/ZAVDorlink.ini"
+        echo "$prefix/share/doc/dorlink/examples/session.log"
         echo "$prefix/share/man/man1/dorlink.1.gz"
         ;;
     zavdorlink)
         echo "$prefix/bin/ZAVDorlink"
         echo "$prefix/share/applications/ZAVDorlink.desktop"
+        echo "$prefix/share/doc/zavdorlink/README.md"
+        echo "$prefix/share/doc/zavdorlink/examples/ZAVDorlink.ini"
         echo "$prefix/share/icons/hicolor/128x128/apps/zavdorlink.png"
         echo "$prefix/share/icons/hicolor/48x48/apps/zavdorlink.png"
         echo "$prefix/share/icons/hicolor/64x64/apps/zavdorlink.png"
@@ -55,13 +60,15 @@ expected_files() {
     esac
 }
 
-# What a package holds: the files of the install rules under /usr and the
-# Debian documents.
+# What a package holds: the files of the install rules under /usr (the
+# README compressed, as Debian does with documents of its size) and the
+# Debian documents, the news for those who upgrade among them.
 expected_package_files() {
     local saved=$prefix
     prefix=usr
-    expected_files "$1"
+    expected_files "$1" | sed 's|/README\.md$|/README.md.gz|'
     prefix=$saved
+    echo "usr/share/doc/$1/NEWS.Debian.gz"
     echo "usr/share/doc/$1/changelog.gz"
     echo "usr/share/doc/$1/copyright"
 }
@@ -111,6 +118,17 @@ check_files() {
             grep -vE '^\./usr/lib/debug/\.build-id/[0-9a-f]{2}/[0-9a-f]+\.debug$' || true)
         [ -z "$symbols" ] || fail "$pkg-dbgsym holds more than debugging symbols: $symbols"
     done
+    # The documents are the repository's own, and the news tell what an
+    # upgrade changes in the settings file.
+    for pkg in $PACKAGES; do
+        doc=$roots/$pkg/usr/share/doc/$pkg
+        zcmp -s "$doc/README.md.gz" "$SOURCE_DIR/README.md" || fail "$pkg's README is not README.md"
+        cmp -s "$doc/examples/ZAVDorlink.ini" "$SOURCE_DIR/packaging/examples/ZAVDorlink.ini" ||
+            fail "$pkg's example settings file is not packaging/examples/ZAVDorlink.ini"
+        news=$(zcat "$doc/NEWS.Debian.gz")
+        grep -q "host editor" <<<"$news" && grep -q "comments" <<<"$news" ||
+            fail "$pkg's NEWS.Debian does not tell of the two settings file changes:"$'\n'"$news"
+    done
     icons=$roots/all/usr/share/icons/hicolor
     for size in 48 64 128; do
         kind=$(file "$icons/${size}x${size}/apps/zavdorlink.png")
@@ -140,17 +158,20 @@ check_depends() {
         [[ "$maintainer" == *@*.invalid\> ]] ||
             fail "$pkg names the maintainer $maintainer, not the placeholder address"
         [ -z "$(dpkg-deb -f "$deb" Homepage)" ] || fail "$pkg names a home page"
+        [ "$(dpkg-deb -f "$deb" Multi-Arch)" = foreign ] || fail "$pkg is not Multi-Arch: foreign"
         description=$(dpkg-deb -f "$deb" Description)
         grep -q 'packet-radio node' <<<"$description" || fail "$pkg has no proper description"
         case $pkg in
         dorlink)
             grep -q 'libncursesw' <<<"$depends" || fail "dorlink does not depend on ncursesw"
+            [ "$(dpkg-deb -f "$deb" Suggests)" = zavdorlink ] || fail "dorlink does not suggest zavdorlink"
             if grep -qiE 'gtk|gdk|glib|cairo|pango' <<<"$depends"; then
                 fail "dorlink depends on a toolkit"
             fi
             ;;
         zavdorlink)
             grep -q 'libgtk2.0-0' <<<"$depends" || fail "zavdorlink does not depend on GTK 2"
+            [ "$(dpkg-deb -f "$deb" Suggests)" = dorlink ] || fail "zavdorlink does not suggest dorlink"
             if grep -q 'ncurses' <<<"$depends"; then fail "zavdorlink depends on ncurses"; fi
             ;;
         esac
@@ -372,6 +393,214 @@ check_render() {
     echo "screenshots render cells and cursor in place"
 }
 
+# The packages' own test (debian/tests) against the built packages. As root,
+# with autopkgtest at hand and neither package installed, autopkgtest runs it
+# with its null server, which installs the packages on this machine: one such
+# run at a time, and the packages are removed again afterwards. Otherwise the
+# same test script runs against the packages unpacked into the staged root.
+check_autopkgtest() {
+    local dsc=("$debs"/*.dsc) log=$SCRATCH/autopkgtest.log installed= p rc
+    [ -f "${dsc[0]}" ] || fail "no source package in $debs"
+    for p in dorlink zavdorlink; do
+        if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            installed+=" $p"
+        fi
+    done
+    if [ "$(id -u)" -ne 0 ] || ! command -v autopkgtest >/dev/null || [ -n "$installed" ]; then
+        echo "autopkgtest cannot run here (it needs root, autopkgtest and a machine" \
+            "without the packages${installed:+; installed:$installed}):" \
+            "the test script runs against the staged root"
+        DORLINK_ROOT=$roots/all TMPDIR=$SCRATCH bash "$SOURCE_DIR/debian/tests/programs" ||
+            fail "debian/tests/programs failed against the staged root"
+        return
+    fi
+    rm -rf "$SCRATCH/autopkgtest"
+    set +e
+    flock -w 900 "${TMPDIR:-/tmp}/dorlink-autopkgtest.lock" \
+        autopkgtest --output-dir "$SCRATCH/autopkgtest" "${dsc[0]}" \
+        "$(deb_of dorlink)" "$(deb_of zavdorlink)" -- null >"$log" 2>&1
+    rc=$?
+    dpkg --purge dorlink zavdorlink >>"$log" 2>&1
+    set -e
+    sed -n '/^ok: /p; /^FAIL: /p; /^programs /p' "$log"
+    [ $rc -eq 0 ] || {
+        tail -n 40 "$log" >&2
+        fail "autopkgtest exited with $rc (see $log)"
+    }
+    grep -qE '^programs +PASS' "$log" || fail "autopkgtest did not pass the test programs"
+    for p in dorlink zavdorlink; do
+        if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            fail "$p, installed by autopkgtest, is still installed"
+        fi
+    done
+}
+
+# scripts/setup.sh for a user who is not root, on a machine that has none of
+# the packages and no sudo, as each command meets it: the demos, the test
+# command and the package build. Each shows one line that installs everything
+# it lacks, through su, and stops; that line works as shown; the test
+# command's line holds all that the others need, and the terminal demo's no
+# toolkit. Where sudo is installed, a line through sudo is offered as well.
+check_setup() {
+    local dir=$SCRATCH/setup
+    local bin=$dir/bin tool command name line lines rc extra
+    [ -n "$SCRATCH" ] || fail "SCRATCH is not set"
+    rm -rf "$dir"
+    mkdir -p "$bin" "$dir/sudo"
+    for tool in bash sh env dirname grep cat; do
+        ln -s "$(command -v "$tool")" "$bin/$tool"
+    done
+    # A package tool that knows no package installed, and notes each one asked for.
+    printf '%s\n' '#!/bin/sh' 'for last; do :; done' 'echo "$last" >>"$FAKE_LOG.asked"' \
+        'exit 1' >"$bin/dpkg-query"
+    printf '%s\n' '#!/bin/sh' 'echo 1000' >"$bin/id"
+    # su -c COMMAND runs COMMAND as the shell would for root.
+    printf '%s\n' '#!/bin/sh' \
+        '[ "$1" = -c ] && [ $# -eq 2 ] || { echo "su: unexpected arguments: $*"; exit 1; }' \
+        'echo su >>"$FAKE_LOG.ran"' 'exec sh -c "$2"' >"$bin/su"
+    printf '%s\n' '#!/bin/sh' 'echo sudo >>"$FAKE_LOG.ran"' 'exec "$@"' >"$dir/sudo/sudo"
+    printf '%s\n' '#!/bin/sh' 'echo "apt-get $*" >>"$FAKE_LOG.ran"' >"$bin/apt-get"
+    chmod +x "$bin"/dpkg-query "$bin"/id "$bin"/su "$bin"/apt-get "$dir/sudo/sudo"
+
+    # shown NAME PATH SCRIPT: runs a command of the repository as that user
+    # with PATH; what it prints goes to $dir/NAME.out. It must stop with 1.
+    shown() {
+        local name=$1 path=$2 script=$3
+        rm -f "$dir/$name.asked"
+        set +e
+        env -i PATH="$path" HOME="$dir" DISPLAY=:99 FAKE_LOG="$dir/$name" \
+            "$bin/bash" "$script" >"$dir/$name.out" 2>&1 </dev/null
+        rc=$?
+        set -e
+        [ $rc -eq 1 ] ||
+            fail "$script exited with $rc instead of stopping:"$'\n'"$(cat "$dir/$name.out")"
+    }
+    # runs NAME PATH LINE: runs the line as shown; apt-get must be asked, as
+    # root, to update and then to install every package that was missing.
+    runs() {
+        local name=$1 path=$2 line=$3 wanted ran
+        rm -f "$dir/$name.ran"
+        env -i PATH="$path" FAKE_LOG="$dir/$name" "$bin/sh" -c "$line" ||
+            fail "the line shown failed: $line"
+        wanted="apt-get update"$'\n'"apt-get install -y $(tr '\n' ' ' <"$dir/$name.asked")"
+        ran=$(grep '^apt-get' "$dir/$name.ran" || true)
+        [ "$ran" = "${wanted% }" ] ||
+            fail "the line shown ran"$'\n'"$ran"$'\n'"instead of"$'\n'"$wanted"
+        grep -qxE 'su|sudo' "$dir/$name.ran" || fail "the line shown does not become root"
+    }
+    declare -A pkgs
+    for command in demo:scripts/demo.sh demo-gui:scripts/demo-gui.sh \
+        package:scripts/package.sh test:scripts/test.sh; do
+        name=${command%%:*}
+        shown "$name" "$bin" "$SOURCE_DIR/${command#*:}"
+        lines=$(grep -c '^  ' "$dir/$name.out" || true)
+        line=$(sed -n 's/^  //p' "$dir/$name.out")
+        [ "$lines" = 1 ] && [[ $line == "su -c '"* ]] ||
+            fail "$name showed not one line through su:"$'\n'"$(cat "$dir/$name.out")"
+        if grep -q sudo "$dir/$name.out"; then fail "$name names sudo, which is not installed"; fi
+        [ -s "$dir/$name.asked" ] || fail "$name asked for no package"
+        while read -r p; do
+            grep -qw -- "$p" <<<"$line" || fail "$name's line does not install $p: $line"
+        done <"$dir/$name.asked"
+        runs "$name" "$bin" "$line"
+        pkgs[$name]=$(sort -u "$dir/$name.asked")
+        echo "$name: $line"
+    done
+    for name in demo demo-gui package; do
+        extra=$(comm -23 <(echo "${pkgs[$name]}") <(echo "${pkgs[test]}"))
+        [ -z "$extra" ] || fail "the test command's line lacks what $name needs: $extra"
+    done
+    if grep -qiE 'gtk|cairo|x11' <<<"${pkgs[demo]}"; then
+        fail "the terminal demo asks for a toolkit: ${pkgs[demo]}"
+    fi
+    grep -qx libncurses-dev <<<"${pkgs[demo]}" || fail "the terminal demo does not ask for ncurses"
+    grep -qx libgtk2.0-dev <<<"${pkgs[demo-gui]}" || fail "the graphical demo does not ask for GTK 2"
+
+    # With sudo installed, the same line through sudo is offered too, and works.
+    shown test "$dir/sudo:$bin" "$SOURCE_DIR/scripts/test.sh"
+    [ "$(grep -c '^  ' "$dir/test.out")" = 2 ] ||
+        fail "with sudo, not two lines to choose from:"$'\n'"$(cat "$dir/test.out")"
+    line=$(sed -n 's/^  \(sudo .*\)/\1/p' "$dir/test.out")
+    [ -n "$line" ] || fail "with sudo, no line through sudo:"$'\n'"$(cat "$dir/test.out")"
+    runs test "$dir/sudo:$bin" "$line"
+    echo "with sudo: $line"
+}
+
+# A terminal-only build, as on a console-only machine: with GTK 2 out of
+# pkg-config's sight, and with DORLINK_GRAPHICAL=OFF where GTK 2 is there,
+# the configure says that ZAVDorlink is left out, no target is ZAVDorlink's
+# or links GTK, and dorlink and the simulated node build and run. Configured
+# once more with the option on, ZAVDorlink comes back.
+check_terminal_only() {
+    local dir=$SCRATCH/terminal-only pc=$SCRATCH/terminal-only-pc targets
+    local left="Building dorlink and the simulated node; ZAVDorlink is left out"
+    rm -rf "$dir" "$pc"
+    mkdir -p "$pc"
+    # pkg-config sees ncursesw alone.
+    cp "$(pkg-config --variable=pcfiledir ncursesw)/ncursesw.pc" "$pc/"
+    # configure WANTED_MESSAGE [VARIABLE=VALUE...] -- CMAKE_ARGS...
+    configure() {
+        local wanted=$1 vars=()
+        shift
+        while [ "$1" != -- ]; do
+            vars+=("$1")
+            shift
+        done
+        shift
+        env "${vars[@]}" cmake -S "$SOURCE_DIR" -B "$dir" "$@" >"$dir.configure.out" 2>&1 ||
+            { cat "$dir.configure.out" >&2; fail "cmake $* failed"; }
+        grep -qF -- "$wanted" "$dir.configure.out" ||
+            fail "cmake $* did not say \"$wanted\":"$'\n'"$(cat "$dir.configure.out")"
+        targets=$(cmake --build "$dir" --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p')
+        echo "cmake ${vars[*]} $*: $wanted"
+    }
+    terminal_only() {
+        local t
+        # The terminal client's tests are configured too, and ZAVDorlink's are not.
+        for t in dorlink simnode dorlink_core terminal_settings_test e2e_terminal_smoke_test; do
+            grep -qx "$t" <<<"$targets" || fail "no target $t in a terminal-only build"
+        done
+        t=$(grep -iE 'zav|graphical|icon' <<<"$targets" || true)
+        [ -z "$t" ] || fail "a terminal-only build has the targets"$'\n'"$t"
+        t=$(find "$dir" \( -name flags.make -o -name link.txt \) -exec grep -l gtk {} + || true)
+        [ -z "$t" ] || fail "a terminal-only build uses GTK in"$'\n'"$t"
+    }
+    configure "$left: GTK 2 was not found" "PKG_CONFIG_LIBDIR=$pc" -- -DDORLINK_BENCHMARKS=OFF
+    terminal_only
+    configure "$left: DORLINK_GRAPHICAL is OFF" -- -DDORLINK_GRAPHICAL=OFF
+    terminal_only
+    cmake --build "$dir" -j 4 --target dorlink simnode >"$dir.build.out" 2>&1 ||
+        { cat "$dir.build.out" >&2; fail "dorlink and simnode did not build"; }
+    "$dir/dorlink" --version >/dev/null || fail "the terminal-only dorlink does not run"
+    "$dir/simnode" --help >/dev/null || fail "the terminal-only simnode does not run"
+    echo "dorlink and simnode build and run"
+    configure "Building dorlink, ZAVDorlink and the simulated node" -- -DDORLINK_GRAPHICAL=ON
+    grep -qx ZAVDorlink <<<"$targets" || fail "with DORLINK_GRAPHICAL=ON there is no ZAVDorlink"
+}
+
+# The source package is the same whoever builds it: built twice, under the
+# umasks 022 and 002, its .dsc and tarball are identical, and the tarball's
+# files are readable by all and writable by their owner only.
+check_source() {
+    local dir=$SCRATCH/source mask f modes
+    rm -rf "$dir"
+    mkdir -p "$dir/tmp"
+    for mask in 022 002; do
+        (umask $mask && TMPDIR=$dir/tmp bash "$SOURCE_DIR/scripts/package.sh" --source "$dir/$mask") \
+            >"$dir/$mask.out" 2>&1 ||
+            { cat "$dir/$mask.out" >&2; fail "scripts/package.sh --source under umask $mask failed"; }
+    done
+    for f in "$dir"/022/*.dsc "$dir"/022/*.tar.*; do
+        cmp "$f" "$dir/002/$(basename "$f")" ||
+            fail "$(basename "$f") differs between the umasks 022 and 002"
+    done
+    modes=$(tar -tvf "$dir"/002/*.tar.* | awk '{print $1}' | sort -u | tr '\n' ' ')
+    [ "$modes" = "-rw-r--r-- -rwxr-xr-x drwxr-xr-x " ] ||
+        fail "the source tarball holds the modes $modes"
+    [ -z "$(ls -A "$dir/tmp")" ] || fail "scripts/package.sh --source left its copy behind"
+    echo "the source package is the same under the umasks 022 and 002"
+}
+
 case $1 in
 build) check_build ;;
 render) check_render "$2" ;;
@@ -384,6 +613,10 @@ appstream) check_appstream ;;
 configure) check_configure ;;
 install) check_install ;;
 desktop) check_desktop ;;
+autopkgtest) check_autopkgtest ;;
+setup) check_setup ;;
+terminal-only) check_terminal_only ;;
+source) check_source ;;
 man-dorlink)
     check_man dorlink SYNOPSIS OPTIONS "EXIT STATUS" FILES ENVIRONMENT \
         "-c N" "--connect" "--help" \
@@ -395,7 +628,9 @@ man-dorlink)
         "~/.ZAVDorlink.ini" "~/.dorlinkrc" "[Session 1]" "[Host1]" \
         MTX MCOM MonNODES MONColour PortMask MUIONLY MonPorts PortName Reconnect Scrollback \
         UserName Password Path \
-        "_YYYYMMDD_HHMMSS.log" "[Logging ON]" "status 0"
+        "_YYYYMMDD_HHMMSS.log" "[Logging ON]" "status 0" \
+        "/share/doc/dorlink/README.md" "/share/doc/dorlink/examples/ZAVDorlink.ini" \
+        "/share/doc/dorlink/examples/session.log"
     ;;
 man-ZAVDorlink)
     check_man ZAVDorlink SYNOPSIS MENUS "EXIT STATUS" FILES \
@@ -404,7 +639,8 @@ man-ZAVDorlink)
         "Monitor Nodes" "Monitor UI Only" "Enable Colour" "Add Port" "Port n" \
         "~/.ZAVDorlink.ini" "[Session 1]" "$ICON_PATH" \
         MTX MCOM MonNODES MONColour PortMask MUIONLY MonPorts Bells ChatMode CurrentHost Reconnect Scrollback \
-        Position Scrollwin Host1 Port1 User1 Pass1 "status 0"
+        Position Scrollwin Host1 Port1 User1 Pass1 "status 0" \
+        "/share/doc/zavdorlink/README.md" "/share/doc/zavdorlink/examples/ZAVDorlink.ini"
     ;;
 *) fail "unknown check $1" ;;
 esac
