@@ -16,6 +16,9 @@ namespace {
 constexpr char TEST_DELAY_VAR[] = "DORLINK_TEST_RECONNECT_DELAY";
 constexpr int32_t TEST_DELAY_MAX_MS = RECONNECT_MAX_DELAY_S * 1000;
 
+// A try's connect waits for the node: its outcome decides the next wait.
+bool trying;
+
 // The milliseconds the tests' hook gives, or 0 when it is not set (or not a
 // number from 1 to TEST_DELAY_MAX_MS).
 int32_t test_delay_ms() {
@@ -86,7 +89,19 @@ void reconnect_take_text(const unsigned char* text, int len) {
 }
 
 void reconnect_on_connect() {
+    trying = false;
     reconnect_connected(reconnect, now_ms());
+}
+
+void reconnect_on_connect_failed() {
+    if (!trying) return;
+    trying = false;
+    if (reconnect_try_failed(reconnect, enabled(), reconnect_first_delay(), now_ms()))
+        say_waiting();
+}
+
+bool reconnect_trying() {
+    return trying;
 }
 
 void reconnect_on_close() {
@@ -99,7 +114,10 @@ void reconnect_on_close() {
 }
 
 void reconnect_user_stop() {
-    if (reconnect_stop(reconnect)) notice("Reconnect cancelled.\n");
+    const bool was_trying = trying;
+    trying = false;
+    if (was_trying) (void)connect_cancel();
+    if (reconnect_stop(reconnect) || was_trying) notice("Reconnect cancelled.\n");
 }
 
 void reconnect_run() {
@@ -117,9 +135,10 @@ void reconnect_run() {
         return;
     }
     say_trying(hosts[host], reconnect.tries);
+    // The keys stay free while the try waits; its outcome comes back through
+    // reconnect_on_connect or reconnect_on_connect_failed.
+    trying = true;
     do_connect(host);
-    if (!connected && reconnect_try_failed(reconnect, enabled(), reconnect_first_delay(), now_ms()))
-        say_waiting();
 }
 
 const char* reconnect_status_text() {
@@ -131,6 +150,7 @@ const char* reconnect_status_text() {
 }
 
 void reconnect_reset() {
+    trying = false;
     auto_reconnect = 0;
     reconnect = reconnect_state{};
 }

@@ -34,7 +34,6 @@ time_t connect_time = 0;
 namespace {
 
 constexpr int CONNECT_LIMIT_S = 5;
-constexpr int64_t PORT_WAIT_US = 2'000'000;
 constexpr int TRACE_BYTES = 80; // both forms of the trace options command fit
 
 // A link that died without a word (a NAT that forgot it, a node that lost
@@ -56,12 +55,6 @@ int64_t now_us() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
-}
-
-// Whether fd has bytes waiting at this moment.
-bool readable_now(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
 // Puts len bytes at the back of the queue; the caller has made sure they fit.
@@ -144,28 +137,130 @@ bool set_nonblocking(int fd, bool on) {
     return fcntl(fd, F_SETFL, flags) == 0;
 }
 
-// Reads what the node sends right after the login until its port list has
-// been taken in, the node goes quiet for the rest of 2 seconds, or it closes.
-void port_list_wait() {
-    const int64_t start = now_us();
-    static char buf[4096];
-    // What arrives is drawn once nothing more is waiting, and at least every
-    // PANE_HOLD_US while a flood keeps coming.
-    panes_hold();
-    int64_t held_since = start;
-    while (!ports_loaded) {
-        if (wait_fd(sock, false, start + PORT_WAIT_US) <= 0) break;
-        ssize_t n = recv(sock, buf, sizeof buf - 1, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break; // the main loop's next read reports a close
-        zav_process(buf, static_cast<int>(n));
-        if (!readable_now(sock) || now_us() - held_since >= PANE_HOLD_US) {
-            panes_flush();
-            panes_hold();
-            held_since = now_us();
+// A connect under way: its socket (not yet `sock`), the entry it was started
+// for with a copy of its fields (the login goes to that host, whatever the
+// host editor does meanwhile), and the moment it gives up.
+struct pending_connect {
+    int fd = -1;
+    int index = -1;
+    host_entry host{};
+    int64_t deadline_us = 0;
+};
+pending_connect pending;
+
+void report_failure(const connect_failure& why) {
+    char line[160];
+    snprintf(line, sizeof line, "Connection failed: %s.\n", connect_cause(why));
+    out_notice(line, pair_attr(PAIR_RED));
+}
+
+// Resolves host and port and starts a connect without waiting for it: the
+// socket is non-blocking and its answer comes later. -1 (with the reason in
+// why) when it failed at once.
+int connect_start(const char* host, const char* port, connect_failure& why) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    errno = 0;
+    const int lookup = getaddrinfo(host, port, &hints, &res);
+    if (lookup != 0 || !res) {
+        if (res) freeaddrinfo(res);
+        why.lookup_error = lookup != 0 ? lookup : EAI_NONAME;
+        why.sys_error = errno;
+        return -1;
+    }
+    // Only the first address is tried.
+    int fd = socket(res->ai_family, res->ai_socktype, res->ai_protocol);
+    if (fd < 0) {
+        why.sys_error = errno;
+        freeaddrinfo(res);
+        return -1;
+    }
+    bool ok = fd < FD_SETSIZE; // the main loop waits on it with select
+    if (!ok) why.sys_error = EMFILE;
+    if (ok) {
+        ok = set_nonblocking(fd, true);
+        if (!ok) why.sys_error = errno;
+    }
+    if (ok) {
+        // A connect that fails at once (a refusal the kernel knows straight
+        // away) has already used up its error, and the socket would look
+        // writable with no error pending: it must not count as connected.
+        int r = connect(fd, res->ai_addr, res->ai_addrlen);
+        if (r != 0 && errno != EINPROGRESS && errno != EINTR) {
+            why.sys_error = errno;
+            ok = false;
         }
     }
-    panes_flush();
+    freeaddrinfo(res);
+    if (!ok) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A started connect whose socket has become writable: whether it holds a
+// connection, which is then blocking with TCP keep-alive on.
+bool connect_finish(int fd, connect_failure& why) {
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+    why.sys_error = err;
+    if (err != 0) return false;
+    if (!set_nonblocking(fd, false)) {
+        why.sys_error = errno;
+        return false;
+    }
+    set_keepalive(fd);
+    return true;
+}
+
+// The entry a connection to `h`, started for entry `index`, belongs to now:
+// the host editor may have moved or removed entries while it waited.
+int entry_of(int index, const host_entry& h) {
+    auto same = [&h](const host_entry& e) {
+        return strncmp(e.host, h.host, sizeof h.host) == 0 &&
+               strncmp(e.port, h.port, sizeof h.port) == 0;
+    };
+    if (index >= 0 && index < num_hosts && same(hosts[index])) return index;
+    for (int i = 0; i < num_hosts; i++)
+        if (same(hosts[i])) return i;
+    return index < num_hosts ? index : -1;
+}
+
+// The connection is up: logs in with the host it was made for and switches
+// the monitor feed on. What the node sends then (its port list first, as a
+// rule) is taken in by the main loop, which goes on reading keys meanwhile.
+void logged_in(int fd, int index, const host_entry& h) {
+    sock = fd;
+    current_host = entry_of(index, h);
+    connected = 1;
+    connect_time = time(nullptr);
+    reconnect_on_connect();
+    char line[256];
+    char label[128];
+    format_host_label(label, sizeof label, h);
+    snprintf(line, sizeof line, "Connected to %s\n", label);
+    out_notice(line, pair_attr(PAIR_GREEN, true));
+
+    // The login line carries the password and goes straight to the socket,
+    // never through tcp_send and so never into the session log.
+    if (h.username[0]) {
+        char login[200];
+        int n = format_login_line(login, sizeof login, h);
+        if (n > 0) (void)queue_unlogged(login, n); // the queue is empty: it fits
+        snprintf(line, sizeof line, "[Auto-login: %s]\n", h.username);
+        out_notice(line, pair_attr(PAIR_YELLOW));
+    } else {
+        out_notice("[No credentials - manual login required]\n", pair_attr(PAIR_YELLOW));
+    }
+
+    char trace[TRACE_BYTES];
+    int n = format_trace_options(trace, sizeof trace, true);
+    if (n > 0) (void)queue_unlogged(trace, n);
+    redraw_mark(REDRAW_STATUS);
 }
 
 } // namespace
@@ -225,110 +320,89 @@ int format_host_label(char* buf, size_t size, const host_entry& h) {
 
 int tcp_connect(const char* host, const char* port, connect_failure* why) {
     connect_failure failure{};
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* res = nullptr;
-    errno = 0;
-    const int lookup = getaddrinfo(host, port, &hints, &res);
-    if (lookup != 0 || !res) {
-        if (res) freeaddrinfo(res);
-        failure.lookup_error = lookup != 0 ? lookup : EAI_NONAME;
-        failure.sys_error = errno;
-        if (why) *why = failure;
-        return -1;
-    }
-    // Only the first address is tried.
-    int fd = socket(res->ai_family, res->ai_socktype, res->ai_protocol);
-    if (fd < 0) {
-        failure.sys_error = errno;
-        freeaddrinfo(res);
-        if (why) *why = failure;
-        return -1;
-    }
-    const int64_t deadline = now_us() + CONNECT_LIMIT_S * int64_t{1'000'000};
-    bool ok = set_nonblocking(fd, true);
-    if (!ok) failure.sys_error = errno;
+    int fd = connect_start(host, port, failure);
+    bool ok = fd >= 0;
     if (ok) {
-        // A connect that fails at once (a refusal the kernel knows straight
-        // away) has already used up its error, and the socket would look
-        // writable with no error pending: it must not count as connected.
-        int r = connect(fd, res->ai_addr, res->ai_addrlen);
-        if (r != 0 && errno != EINPROGRESS && errno != EINTR) {
-            failure.sys_error = errno;
-            ok = false;
-        }
-    }
-    freeaddrinfo(res);
-    if (ok) {
-        const int r = wait_fd(fd, true, deadline);
+        // The lookup is not under the time limit; the connect is.
+        const int r = wait_fd(fd, true, now_us() + CONNECT_LIMIT_S * int64_t{1'000'000});
         if (r == 0) failure.timed_out = true;
-        if (r < 0) failure.sys_error = fd >= FD_SETSIZE ? EMFILE : errno;
-        ok = r > 0;
-    }
-    if (ok) {
-        int err = 0;
-        socklen_t len = sizeof err;
-        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-        failure.sys_error = err;
-        ok = err == 0;
-    }
-    if (ok) {
-        ok = set_nonblocking(fd, false);
-        if (!ok) failure.sys_error = errno;
+        if (r < 0) failure.sys_error = errno;
+        ok = r > 0 && connect_finish(fd, failure);
+        if (!ok) close(fd);
     }
     if (!ok) {
-        close(fd);
         if (why) *why = failure;
         return -1;
     }
-    set_keepalive(fd);
     return fd;
 }
 
 void do_connect(int index) {
     if (index < 0 || index >= num_hosts) return;
     if (connected) tcp_disconnect();
+    // A new connect takes the place of one that still waits.
+    (void)connect_cancel();
     const host_entry& h = hosts[index];
     char line[256];
     snprintf(line, sizeof line, "Connecting to %s:%s...\n", h.host, h.port);
     out_notice(line, pair_attr(PAIR_YELLOW));
 
     connect_failure why{};
-    sock = tcp_connect(h.host, h.port, &why);
-    if (sock < 0) {
-        sock = -1;
-        snprintf(line, sizeof line, "Connection failed: %s.\n", connect_cause(why));
-        out_notice(line, pair_attr(PAIR_RED));
+    const int fd = connect_start(h.host, h.port, why);
+    if (fd < 0) {
+        report_failure(why);
+        reconnect_on_connect_failed();
         return;
     }
-    current_host = index;
-    connected = 1;
-    connect_time = time(nullptr);
-    reconnect_on_connect();
-    char label[128];
-    format_host_label(label, sizeof label, h);
-    snprintf(line, sizeof line, "Connected to %s\n", label);
-    out_notice(line, pair_attr(PAIR_GREEN, true));
+    pending = {fd, index, h, now_us() + CONNECT_LIMIT_S * int64_t{1'000'000}};
+    // A loopback node may have answered already.
+    connect_check();
+}
 
-    // The login line carries the password and goes straight to the socket,
-    // never through tcp_send and so never into the session log.
-    if (h.username[0]) {
-        char login[200];
-        int n = format_login_line(login, sizeof login, h);
-        if (n > 0) (void)queue_unlogged(login, n); // the queue is empty: it fits
-        snprintf(line, sizeof line, "[Auto-login: %s]\n", h.username);
-        out_notice(line, pair_attr(PAIR_YELLOW));
-    } else {
-        out_notice("[No credentials - manual login required]\n", pair_attr(PAIR_YELLOW));
+bool connect_waiting() {
+    return pending.fd >= 0;
+}
+
+int connect_wait_fd() {
+    return pending.fd;
+}
+
+int64_t connect_wait_left_us() {
+    if (pending.fd < 0) return -1;
+    const int64_t left = pending.deadline_us - now_us();
+    return left > 0 ? left : 0;
+}
+
+void connect_check() {
+    if (pending.fd < 0) return;
+    pollfd p{pending.fd, POLLOUT, 0};
+    int r = poll(&p, 1, 0);
+    if (r < 0 && errno == EINTR) return; // looked at again on the next pass
+    if (r == 0 && now_us() < pending.deadline_us) return;
+    const pending_connect done = pending;
+    pending = pending_connect{};
+    connect_failure why{};
+    bool ok = false;
+    if (r > 0)
+        ok = connect_finish(done.fd, why);
+    else if (r == 0)
+        why.timed_out = true;
+    else
+        why.sys_error = errno;
+    if (!ok) {
+        close(done.fd);
+        report_failure(why);
+        reconnect_on_connect_failed();
+        return;
     }
+    logged_in(done.fd, done.index, done.host);
+}
 
-    char trace[TRACE_BYTES];
-    int n = format_trace_options(trace, sizeof trace, true);
-    if (n > 0) (void)queue_unlogged(trace, n);
-
-    port_list_wait();
-    redraw_mark(REDRAW_STATUS);
+bool connect_cancel() {
+    if (pending.fd < 0) return false;
+    close(pending.fd);
+    pending = pending_connect{};
+    return true;
 }
 
 int tcp_send(const char* data, int len) {
@@ -367,6 +441,7 @@ void send_trace_options() {
 }
 
 void connection_reset() {
+    (void)connect_cancel();
     if (sock >= 0) close(sock);
     sock = -1;
     send_queue_reset();

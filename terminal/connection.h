@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 
 struct host_entry;
@@ -20,14 +21,30 @@ struct connect_failure {
 // "unknown host or service", or the system's own text.
 [[nodiscard]] const char* connect_cause(const connect_failure& why);
 
-// Connects to host:port within 5 seconds; returns a blocking socket with
-// TCP keep-alive on, or -1 (with the reason in *why when given).
+// Connects to host:port within 5 seconds, waiting for it; returns a blocking
+// socket with TCP keep-alive on, or -1 (with the reason in *why when given).
 [[nodiscard]] int tcp_connect(const char* host, const char* port, connect_failure* why = nullptr);
 // The host as the user sees it: its name, or HOST:PORT when it has none
 // ([ADDRESS]:PORT for an IPv6 address); returns the length.
 int format_host_label(char* buf, size_t size, const host_entry& h);
-// Connects to hosts[index], logs in, switches the monitor feed on and waits for the port list.
+// Starts a connect to hosts[index] and returns without waiting for the node:
+// the program goes on drawing and reading keys while the main loop waits for
+// the answer (connect_check). Once connected it logs in with the entry as it
+// was when the connect started and switches the monitor feed on; what the
+// node sends then, its port list first, the main loop takes in. A connect
+// that still waits is given up for the new one.
 void do_connect(int index);
+// Whether a connect waits for the node's answer.
+[[nodiscard]] bool connect_waiting();
+// The socket of the connect that waits (to be watched for writing), or -1.
+[[nodiscard]] int connect_wait_fd();
+// Microseconds until the connect that waits gives up (0: now), -1 when none waits.
+[[nodiscard]] int64_t connect_wait_left_us();
+// Takes a waiting connect further when its answer has come or its 5 seconds
+// are over: the login, or "Connection failed: CAUSE.". Does nothing otherwise.
+void connect_check();
+// Gives up the connect that waits, without a word; whether one waited.
+bool connect_cancel();
 // Everything for the node goes through one send queue, in order, and the
 // socket takes from it without ever blocking the program: a node that stops
 // reading cannot freeze the keyboard, the menu or Quit. The queue is a fixed

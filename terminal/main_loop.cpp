@@ -190,6 +190,7 @@ void handle_key(int key) {
     case KEY_HOME: monitor_page_back(); return;
     case KEY_END: monitor_page_forward(); return;
     case KEY_RESIZE: redraw_mark(REDRAW_LAYOUT); return;
+    case KEY_ESC: (void)cancel_connect(); return; // the connect that waits, if any
     default: break;
     }
     // Bytes 128 to 255 come one at a time, so a UTF-8 character takes as many places.
@@ -265,18 +266,29 @@ void interactive_loop() {
             if (sending) FD_SET(sock, &writable);
             if (sock > max_fd) max_fd = sock;
         }
-        // Keys left over from a long paste may already be inside curses: no
-        // waiting then. A reconnect wait wakes the loop when its count changes.
+        // A connect that waits for the node is waited on with the keys, up to
+        // its time limit; a reconnect wait wakes the loop when its count
+        // changes.
+        const int connecting = connect_wait_fd();
+        int64_t wait_us = 1'000'000;
+        if (connecting >= 0) {
+            FD_SET(connecting, &writable);
+            if (connecting > max_fd) max_fd = connecting;
+            const int64_t left = connect_wait_left_us();
+            if (left < wait_us) wait_us = left;
+        }
         const int32_t wake_ms = reconnect_wake_ms();
-        const timespec timeout = keys_left ? timespec{0, 0}
-                                 : wake_ms >= 0 && wake_ms < 1000
-                                     ? timespec{0, wake_ms * 1'000'000L}
-                                     : timespec{1, 0};
+        if (wake_ms >= 0 && int64_t{wake_ms} * 1000 < wait_us) wait_us = int64_t{wake_ms} * 1000;
+        // Keys left over from a long paste may already be inside curses: no waiting then.
+        if (keys_left) wait_us = 0;
+        const timespec timeout{static_cast<time_t>(wait_us / 1'000'000),
+                               static_cast<long>(wait_us % 1'000'000) * 1000};
         sigprocmask(SIG_BLOCK, &end_signals, &wait_mask);
         end_if_asked();
         const int ready = pselect(max_fd + 1, &readable, &writable, nullptr, &timeout, &wait_mask);
         sigprocmask(SIG_SETMASK, &wait_mask, nullptr);
         end_if_asked();
+        connect_check();
 
         // A resize interrupts the wait, and curses hands over its resize key
         // only when asked for keys: take them now rather than at the next

@@ -197,7 +197,15 @@ void menu_connect() {
     do_connect(index);
 }
 
+bool cancel_connect() {
+    if (!connect_waiting()) return false;
+    reconnect_user_stop(); // a try's connect: "Reconnect cancelled."
+    if (connect_cancel()) out_notice("Connect cancelled.\n", pair_attr(PAIR_YELLOW));
+    return true;
+}
+
 void menu_disconnect() {
+    if (cancel_connect()) return;
     // Disconnect also ends a wait for the next reconnect try.
     reconnect_user_stop();
     if (!connected) return;

@@ -27,10 +27,13 @@ void run_menu_command(menu_command command);
 
 // Connect: nothing without hosts, host 0 at once with one, else the host picker.
 void menu_connect();
-// Disconnect: closes an open connection and says so.
+// Disconnect: closes an open connection, or gives up a connect that waits, and says so.
 void menu_disconnect();
 // Toggle Log: closes an open session log, or opens one for the connected host.
 void toggle_log();
+// Esc, or Disconnect, while a connect waits for the node: gives it up (a
+// reconnect try's too) and says so; whether one waited.
+bool cancel_connect();
 // Shows the help window until a key is pressed.
 void show_help();
 // Quit: disconnects, closes the log, restores the terminal and ends with status 0.

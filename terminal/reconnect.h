@@ -79,12 +79,16 @@ extern reconnect_state reconnect;
 
 // Session text from the node (called by the stream splitter).
 void reconnect_take_text(const unsigned char* text, int len);
-// A connect has succeeded (called by do_connect).
+// A connect has succeeded, or failed (called by the connection).
 void reconnect_on_connect();
+void reconnect_on_connect_failed();
+// Whether a try's connect waits for the node's answer.
+[[nodiscard]] bool reconnect_trying();
 // The node closed the session or the link died (called once it is closed):
 // schedules the next try and says so, or says why there is none.
 void reconnect_on_close();
-// The user asked to disconnect or to connect: ends a wait and says so.
+// The user asked to disconnect or to connect: ends a wait, or gives up a
+// try's connect, and says so.
 void reconnect_user_stop();
 // Once per pass of the main loop: makes the try that is due.
 void reconnect_run();

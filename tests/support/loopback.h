@@ -102,8 +102,13 @@ struct full_queue_listener {
     std::vector<int> fillers;
     bool stalled_ = false;
 
-    full_queue_listener() {
-        if (lst.fd < 0) return;
+    // Filled at once, or (fill_now false) when fill() is called: until then
+    // the queue takes one connection.
+    explicit full_queue_listener(bool fill_now = true) {
+        if (fill_now) fill();
+    }
+    void fill() {
+        if (lst.fd < 0 || stalled_) return;
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

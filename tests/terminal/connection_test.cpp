@@ -1,6 +1,6 @@
 // The node connection without a terminal: message formats, connecting to
 // loopback listeners of the test's own, the lines reported to the output pane,
-// the port-list wait, sending and disconnecting.
+// a connect that waits for the node, sending and disconnecting.
 #include "../support/terminal_state.h"
 #include "client.h"
 #include "colours.h"
@@ -119,6 +119,32 @@ void expect_lines(const std::vector<pane_line>& expect) {
         EXPECT_EQ(got[i].text, expect[i].text);
         EXPECT_EQ(got[i].attr, expect[i].attr);
     }
+}
+
+// Lets the connect that waits come to its end, as the main loop does: waits
+// for its socket to become writable or its time to run out (bounded).
+void finish_connect() {
+    const auto t0 = steady::now();
+    while (connect_waiting() && seconds_since(t0) < 30) {
+        pollfd p{connect_wait_fd(), POLLOUT, 0};
+        poll(&p, 1, static_cast<int>(connect_wait_left_us() / 1000) + 1);
+        connect_check();
+    }
+}
+
+// Takes in what the node sends, as the main loop does, until its port list
+// has come (bounded); whether it did.
+bool take_port_list() {
+    const auto t0 = steady::now();
+    char buf[4096];
+    while (!ports_loaded && sock >= 0 && seconds_since(t0) < 10) {
+        pollfd p{sock, POLLIN, 0};
+        if (poll(&p, 1, 100) != 1) continue;
+        const ssize_t n = recv(sock, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        zav_process(buf, static_cast<int>(n));
+    }
+    return ports_loaded != 0;
 }
 
 bool is_blocking(int fd) {
@@ -311,6 +337,7 @@ TEST_F(DoConnect, FailureShowsConnectingThenConnectionFailedWithItsCauseAndStays
         SCOPED_TRACE(index);
         out_sbuf_count = 0;
         do_connect(index);
+        finish_connect();
         expect_lines({
             {"Connecting to 127.0.0.1:" + std::string(hosts[index].port) + "...",
              pair_attr(PAIR_YELLOW)},
@@ -390,6 +417,7 @@ TEST_F(DoConnect, LogsInSendsTheConnectTimeCommandAndReportsEachStep) {
     set_host(1, "127.0.0.1", node.lst.port, "Q8ABC", "secret", "Home Node");
     const time_t before = time(nullptr);
     do_connect(1);
+    finish_connect();
     EXPECT_EQ(connected, 1);
     EXPECT_GE(sock, 0);
     EXPECT_EQ(current_host, 1);
@@ -413,6 +441,7 @@ TEST_F(DoConnect, EmptyUserNameSendsNoLoginLineButStillTheCommand) {
     node.start();
     set_host(0, "127.0.0.1", node.lst.port, "", "ignored", "");
     do_connect(0);
+    finish_connect();
     expect_lines({
         {"Connecting to 127.0.0.1:" + node.lst.port + "...", pair_attr(PAIR_YELLOW)},
         {"Connected to 127.0.0.1:" + node.lst.port, pair_attr(PAIR_GREEN, true)},
@@ -423,20 +452,23 @@ TEST_F(DoConnect, EmptyUserNameSendsNoLoginLineButStillTheCommand) {
     EXPECT_EQ(node.received, kDefaultConnectForm);
 }
 
-TEST_F(DoConnect, PortListWaitEndsAsSoonAsThePortListArrives) {
+// The keys are never held for the node's port list: do_connect returns once
+// the login and the command are on their way, and what the node sends is the
+// main loop's to take in (here the test's), port list and all.
+TEST_F(DoConnect, ReturnsWithoutWaitingForThePortListWhichComesThroughTheMainLoop) {
     fake_node node;
     node.greeting = "Welcome to the node\r\xff\xff"
                     "2|1 VHF Packet|2 HF";
     node.start();
     set_host(0, "127.0.0.1", node.lst.port, "u", "p", "N");
-    const auto t0 = steady::now();
     do_connect(0);
-    const double took = seconds_since(t0);
-    EXPECT_LT(took, 1.0) << "the wait must end well before its 2 seconds";
-    EXPECT_EQ(ports_loaded, 1);
+    finish_connect();
+    EXPECT_EQ(connected, 1);
+    EXPECT_EQ(ports_loaded, 0) << "nothing of the node's is read inside the connect";
+    EXPECT_EQ(out_sbuf_count, 3) << "nothing but the three connect lines";
+    ASSERT_TRUE(take_port_list());
     EXPECT_STREQ(port_names[0], "VHF Packet");
     EXPECT_STREQ(port_names[1], "HF");
-    // What came during the wait was handled as the main loop would.
     std::vector<pane_line> got = out_lines();
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[3].text, "Welcome to the node");
@@ -444,29 +476,89 @@ TEST_F(DoConnect, PortListWaitEndsAsSoonAsThePortListArrives) {
     tcp_disconnect();
 }
 
-TEST_F(DoConnect, PortListWaitLastsTwoSecondsAgainstASilentNode) {
+// A node that does not answer (its accept queue is full): do_connect returns
+// at once with the connect waiting, and the wait ends after its 5 seconds
+// with the failure and its cause.
+TEST_F(DoConnect, ANodeThatDoesNotAnswerLeavesTheConnectWaitingUntilItsTimeLimit) {
+    loopback::full_queue_listener full;
+    ASSERT_GE(full.lst.fd, 0);
+    if (!full.stalled())
+        GTEST_SKIP() << "this kernel answers connections beyond a full accept queue";
+    set_host(0, "127.0.0.1", full.port(), "u", "p", "N");
+    do_connect(0);
+    EXPECT_TRUE(connect_waiting());
+    EXPECT_GE(connect_wait_fd(), 0);
+    EXPECT_GT(connect_wait_left_us(), 0);
+    EXPECT_LE(connect_wait_left_us(), 5'000'000);
+    EXPECT_EQ(connected, 0);
+    EXPECT_EQ(sock, -1);
+    EXPECT_EQ(out_sbuf_count, 1) << "only the Connecting line so far";
+    finish_connect();
+    EXPECT_FALSE(connect_waiting());
+    EXPECT_EQ(connect_wait_fd(), -1);
+    EXPECT_EQ(connect_wait_left_us(), -1);
+    expect_lines({
+        {"Connecting to 127.0.0.1:" + full.port() + "...", pair_attr(PAIR_YELLOW)},
+        {"Connection failed: no answer within 5 s.", pair_attr(PAIR_RED)},
+    });
+    EXPECT_EQ(connected, 0);
+}
+
+// A connect that waits is given up for a new one, which logs in to its own
+// host; cancelling says nothing and leaves nothing open.
+TEST_F(DoConnect, ANewConnectOrACancelGivesUpTheOneThatWaits) {
+    loopback::full_queue_listener full;
+    ASSERT_GE(full.lst.fd, 0);
+    if (!full.stalled())
+        GTEST_SKIP() << "this kernel answers connections beyond a full accept queue";
     fake_node node;
     node.start();
-    set_host(0, "127.0.0.1", node.lst.port, "u", "p", "N");
-    const auto t0 = steady::now();
+    set_host(0, "127.0.0.1", full.port(), "q0slow", "slowpw", "Slow");
+    set_host(1, "127.0.0.1", node.lst.port, "N0CALL", "pw1", "Quick");
     do_connect(0);
-    const double took = seconds_since(t0);
-    EXPECT_GE(took, 1.95);
-    EXPECT_LT(took, 30.0);
+    ASSERT_TRUE(connect_waiting());
+    EXPECT_TRUE(connect_cancel());
+    EXPECT_FALSE(connect_cancel()) << "nothing waits any more";
+    EXPECT_EQ(out_sbuf_count, 1) << "a cancel says nothing";
+
+    do_connect(0);
+    ASSERT_TRUE(connect_waiting());
+    do_connect(1);
+    finish_connect();
     EXPECT_EQ(connected, 1);
-    EXPECT_EQ(ports_loaded, 0);
-    EXPECT_EQ(out_sbuf_count, 3) << "nothing but the three connect lines";
+    EXPECT_EQ(current_host, 1);
+    tcp_disconnect();
+    node.join();
+    EXPECT_EQ(node.received, "N0CALL\rpw1\rZAVDorlink\r" + kDefaultConnectForm);
+}
+
+// The login goes to the host the connect was started for, as its entry was
+// then: an edit of the entry while the node has not answered changes nothing.
+TEST_F(DoConnect, TheLoginIsTheEntryAsItWasWhenTheConnectStarted) {
+    loopback::late_node late;
+    if (!late.stalled())
+        GTEST_SKIP() << "this kernel answers connections beyond a full accept queue";
+    set_host(0, "127.0.0.1", late.port(), "Q0LATE", "before", "Late");
+    do_connect(0);
+    ASSERT_TRUE(connect_waiting());
+    snprintf(hosts[0].password, sizeof hosts[0].password, "after");
+    late.free_after(0ms);
+    finish_connect();
+    ASSERT_EQ(connected, 1) << "the queue freed well within the 5 s";
+    EXPECT_EQ(current_host, 0);
+    const auto t0 = steady::now();
+    while (late.received().size() < 25 && seconds_since(t0) < 10) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(late.received().substr(0, 25), "Q0LATE\rbefore\rZAVDorlink\r");
     tcp_disconnect();
 }
 
-TEST_F(DoConnect, NodeClosingDuringTheWaitEndsItQuietlyAndStaysConnected) {
+TEST_F(DoConnect, NodeClosingRightAfterTheLoginLeavesItsCloseToTheMainLoop) {
     fake_node node;
     node.close_after_bytes = 1; // hangs up as soon as the login arrives
     node.start();
     set_host(0, "127.0.0.1", node.lst.port, "u", "p", "N");
-    const auto t0 = steady::now();
     do_connect(0);
-    EXPECT_LT(seconds_since(t0), 1.5);
+    finish_connect();
     EXPECT_EQ(connected, 1) << "the main loop's next read reports the close";
     EXPECT_EQ(out_sbuf_count, 3);
     tcp_disconnect();
@@ -484,13 +576,17 @@ TEST_F(DoConnect, ConnectingWhileConnectedClosesTheOldConnectionAndResetsThePort
     set_host(0, "127.0.0.1", first.lst.port, "u", "p", "First");
     set_host(1, "127.0.0.1", second.lst.port, "u", "p", "Second");
     do_connect(0);
+    finish_connect();
     ASSERT_EQ(connected, 1);
+    ASSERT_TRUE(take_port_list());
     ASSERT_STREQ(port_names[2], "Named port");
     ASSERT_NE(port_seen, 0u);
     const int old_sock = sock;
 
     out_sbuf_count = 0;
     do_connect(1);
+    finish_connect();
+    ASSERT_TRUE(take_port_list());
     first.join();
     EXPECT_TRUE(first.saw_eof) << "the old connection is closed";
     EXPECT_EQ(connected, 1);
@@ -777,6 +873,8 @@ TEST_F(SessionLog, GetsTheUsersLinesButNeverTheLoginLineOrTheCommands) {
     open_log("logtest");
     ASSERT_EQ(logging, 1);
     do_connect(0);
+    finish_connect();
+    ASSERT_TRUE(take_port_list());
     tcp_send("abc", 3);
     tcp_send("\r", 1);
     send_trace_options();

@@ -128,7 +128,7 @@ TEST_F(Connection, TheNodeReceivesExactlyTheLoginTheCommandAndTheTypedLine) {
         start(settings(c.session_lines, {h}));
         expect_out_line(c.notice, YELLOW, false);
         ASSERT_TRUE(n->wait_recorded(c.expect)) << n->recorded();
-        // Keys typed during the port-list wait are read after it.
+        // Keys typed right after the connect are read at once.
         screen->type("abc");
         screen->keys({"Enter"});
         ASSERT_TRUE(n->wait_recorded(c.expect + "abc\r")) << n->recorded();
@@ -275,7 +275,10 @@ TEST_F(Connection, PortListWaitEndsAsSoonAsThePortListArrives) {
     EXPECT_LT(seconds_since(t0), 1.2);
 }
 
-TEST_F(Connection, PortListWaitLastsTwoSecondsAgainstASilentNode) {
+// A node that never sends its port list holds no key back: the line typed
+// right after the command reaches the node well before the 2 seconds that
+// the client once waited for the list.
+TEST_F(Connection, ASilentNodeHoldsNoKeysBack) {
     auto n = node({"--silent"});
     ASSERT_TRUE(n->ok());
     host_keys h;
@@ -283,11 +286,10 @@ TEST_F(Connection, PortListWaitLastsTwoSecondsAgainstASilentNode) {
     start(settings("", {h}));
     ASSERT_TRUE(n->wait_recorded(DEFAULT_COMMAND)) << n->recorded();
     const auto t0 = steady::now();
-    screen->type("late");
+    screen->type("early");
     screen->keys({"Enter"});
-    ASSERT_TRUE(n->wait_recorded(DEFAULT_COMMAND + "late\r", 10s)) << n->recorded();
-    // Measured from when the test saw the command, a little after it was sent.
-    EXPECT_GE(seconds_since(t0), 1.75);
+    ASSERT_TRUE(n->wait_recorded(DEFAULT_COMMAND + "early\r", 10s)) << n->recorded();
+    EXPECT_LT(seconds_since(t0), 1.75);
     expect_out_line("Connected to Sim Node", GREEN, true);
     EXPECT_TRUE(screen->running());
 }
