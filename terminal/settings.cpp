@@ -89,6 +89,21 @@ int section_host(string_view name) {
     return n >= 1 && n <= MAX_HOSTS ? n : 0;
 }
 
+// Whether a number is written in digit groups ("100,000", "100.000",
+// "100'000", "100_000", "100 000"): digits, a separator, and a digit again.
+bool digit_groups(string_view value) {
+    size_t i = 0;
+    while (i < value.size() && value[i] == ' ') i++;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-')) i++;
+    const size_t digits = i;
+    while (i < value.size() && value[i] >= '0' && value[i] <= '9') i++;
+    if (i == digits || i + 1 >= value.size()) return false;
+    const char sep = value[i];
+    const char next = value[i + 1];
+    return (sep == ',' || sep == '.' || sep == '\'' || sep == '_' || sep == ' ') && next >= '0' &&
+           next <= '9';
+}
+
 void apply_session_key(string_view key, string_view value) {
     struct int_key {
         string_view key;
@@ -109,6 +124,17 @@ void apply_session_key(string_view key, string_view value) {
         return;
     }
     if (key == "Scrollback") {
+        // "100,000" would read as 100: a number written in digit groups
+        // keeps the default, and the notice says how to write it.
+        if (digit_groups(value)) {
+            scrollback_lines = PANE_LINES;
+            const size_t used = strlen(cfg_notice);
+            snprintf(cfg_notice + used, sizeof cfg_notice - used,
+                     "Scrollback in the settings file has digit group separators: write it as "
+                     "one number (100000, not 100,000); %d lines kept.\n",
+                     PANE_LINES);
+            return;
+        }
         scrollback_lines = scrollback_clamp(read_int(value));
         return;
     }

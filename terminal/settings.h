@@ -14,7 +14,8 @@ inline constexpr int CONFIG_TEXT_BYTES = 8192;
 // should know waits in settings_notice().
 void load_config();
 // Lines for the output pane from the last load_config ("" when none): a
-// settings file or host list that is not a regular file and was not read.
+// settings file or host list that is not a regular file and was not read, or
+// a Scrollback written in digit groups ("100,000"), which keeps 500 lines.
 [[nodiscard]] const char* settings_notice();
 // Forgets the settings path and the notice, so that the next load or save
 // forms the path again from HOME.

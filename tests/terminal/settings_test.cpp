@@ -468,12 +468,14 @@ TEST_F(Settings, ReconnectIsReadAsOnOrOffAndSavedOnlyWhenOn) {
     EXPECT_EQ(auto_reconnect, 0);
 }
 
-// Scrollback is brought into 100 to 100,000 and saved only when it is not 500.
+// Scrollback is brought into 100 to 100,000 and saved only when it is not 500;
+// one written in digit groups keeps 500, with a notice.
 TEST_F(Settings, ScrollbackIsReadIntoRangeAndSavedOnlyWhenNot500) {
     struct Case {
         const char* line;
         int32_t lines;
         const char* saved; // what the save writes after MonPorts
+        bool notice = false;
     };
     const Case cases[] = {
         {"", 500, ""},
@@ -485,13 +487,24 @@ TEST_F(Settings, ScrollbackIsReadIntoRangeAndSavedOnlyWhenNot500) {
         {"Scrollback=-1\n", 100, "Scrollback=100\n"},
         {"Scrollback=lots\n", 100, "Scrollback=100\n"},
         {"Scrollback=1000\nReconnect=1\n", 1000, "Reconnect=1\nScrollback=1000\n"},
+        {"Scrollback=20000 # lines per pane\n", 20000, "Scrollback=20000\n"},
+        // Digit groups read as 100 (or 1): the default is kept, with a notice.
+        {"Scrollback=100,000\n", 500, "", true},
+        {"Scrollback=100.000\n", 500, "", true},
+        {"Scrollback=1'000\n", 500, "", true},
+        {"Scrollback=10_000\n", 500, "", true},
+        {"Scrollback= 100 000\n", 500, "", true},
+        {"Scrollback=20000\nScrollback=100,000\n", 500, "", true},
     };
+    const std::string notice = "Scrollback in the settings file has digit group separators: "
+                               "write it as one number (100000, not 100,000); 500 lines kept.\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         reset_all_terminal_state();
         load_settings(std::string(session_defaults) + c.line);
         EXPECT_EQ(scrollback_lines, c.lines);
         EXPECT_EQ(saved_text(), std::string(session_defaults) + "MonPorts=1\n" + c.saved);
+        EXPECT_EQ(std::string(settings_notice()), c.notice ? notice : "");
     }
 }
 

@@ -103,6 +103,23 @@ TEST_F(Startup, AFifoAsTheSettingsFileIsRefusedAtOnce) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// "Scrollback=100,000", as the manual page once wrote the number, was read as
+// 100 lines without a word: it keeps 500, and the output pane says so in red.
+TEST_F(Startup, AScrollbackInDigitGroupsKeepsTheDefaultAndSaysSo) {
+    write_file(settings, "[Session 1]\nScrollback=100,000\n");
+    tmux_screen s(DORLINK_BINARY, 200, 30, {"HOME=" + home});
+    const std::string notice = "Scrollback in the settings file has digit group separators: write "
+                               "it as one number (100000, not 100,000); 500 lines kept.";
+    ASSERT_TRUE(s.wait_for(notice)) << s.text();
+    const std::vector<std::string> rows = s.rows();
+    int row = -1;
+    for (size_t r = 0; r < rows.size(); r++)
+        if (rows[r] == notice) row = static_cast<int>(r);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(s.style_at(row, 0).fg, 1) << "in red";
+    quit(s);
+}
+
 // The host editor saves the file; the next start reads it back.
 TEST_F(Startup, FileWrittenByTheClientLoadsAgain) {
     {
