@@ -110,3 +110,32 @@ TEST_F(ConnectWait, DisconnectStopsTheTryAndEscGivesUpTheUsersOwnConnect) {
     EXPECT_EQ(count_of(t, "Reconnecting to"), 1u) << t;
     EXPECT_TRUE(screen->running());
 }
+
+// The connect at start (-c N) to a node that does not answer: its line shows,
+// the screen answers, and Esc gives it up before its 5 seconds are over.
+TEST(ConnectAtStart, AnswersKeysAndEscGivesItUp) {
+    loopback::full_queue_listener full;
+    ASSERT_GE(full.lst.fd, 0);
+    if (!full.stalled()) GTEST_SKIP() << "this kernel answers beyond a full accept queue";
+    temp_dir home{"dorlink-connect-start"};
+    ASSERT_TRUE(write_file(home.file(".ZAVDorlink.ini"),
+                           "[Host1]\nHost=127.0.0.1\nPort=" + full.port() +
+                               "\nUserName=N0CALL\nPassword=pw\nPath=Sim Node\n"));
+    tmux_screen screen(std::string(DORLINK_BINARY) + " -c 0", COLS, ROWS,
+                       std::vector<std::string>{"HOME=" + home.path()});
+    ASSERT_TRUE(screen.wait_for("Connecting to 127.0.0.1:" + full.port() + "...")) << screen.text();
+    auto before_the_failure = [&](const std::string& text) {
+        bool failed = false;
+        const bool shown = screen.wait_until([&] {
+            const std::string t = screen.text();
+            failed = t.find(NO_ANSWER) != std::string::npos;
+            return failed || t.find(text) != std::string::npos;
+        });
+        return shown && !failed;
+    };
+    screen.type("typed at once");
+    EXPECT_TRUE(before_the_failure("typed at once")) << screen.text();
+    screen.keys({"Escape"});
+    EXPECT_TRUE(before_the_failure("Connect cancelled.")) << screen.text();
+    EXPECT_TRUE(screen.running());
+}
