@@ -416,7 +416,8 @@ check_autopkgtest() {
     fi
     rm -rf "$SCRATCH/autopkgtest"
     set +e
-    flock -w 900 "${TMPDIR:-/tmp}/dorlink-autopkgtest.lock" \
+    # The lock is the machine's, whatever TMPDIR each run has.
+    flock -w 900 /run/lock/dorlink-autopkgtest.lock \
         autopkgtest --output-dir "$SCRATCH/autopkgtest" "${dsc[0]}" \
         "$(deb_of dorlink)" "$(deb_of zavdorlink)" -- null >"$log" 2>&1
     rc=$?
