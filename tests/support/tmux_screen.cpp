@@ -92,7 +92,12 @@ tmux_screen::tmux_screen(const std::string& command, int cols, int rows,
     // for a program that ends at once.
     const std::string conf = std::string(dir) + "/tmux.conf";
     if (FILE* f = fopen(conf.c_str(), "w")) {
-        fputs("set-option -g remain-on-exit on\nset-option -g status off\n", f);
+        // tmux runs the command with the user's login shell unless told: bash
+        // for everyone, which runs a lone command in the pane's own process
+        // (pid() is then the program), where dash would keep itself between.
+        fputs("set-option -g remain-on-exit on\nset-option -g status off\n"
+              "set-option -g default-shell /bin/bash\n",
+              f);
         fclose(f);
     }
     tmux("-f " + quote(conf) + " new-session -d -x " + std::to_string(cols) + " -y " +

@@ -345,13 +345,16 @@ TEST_F(Settings, PathIsFormedOnceFromHome) {
 }
 
 // Runs body in a child process with HOME unset, the user id uid (and its group
-// id) and the working directory work, from the state at program start;
+// id; as root only, anyone else passes their own) and the working directory
+// work, from the state at program start;
 // returns the child's exit status, or -1.
 int run_without_home(uid_t uid, const std::string& work, int (*body)()) {
     const pid_t child = fork();
     if (child < 0) return -1;
     if (child == 0) {
-        if (setgid(uid) != 0 || setuid(uid) != 0 || chdir(work.c_str()) != 0) _exit(100);
+        // Only root changes its user; anyone else stays who they are.
+        if (uid != geteuid() && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(100);
+        if (chdir(work.c_str()) != 0) _exit(100);
         unsetenv("HOME");
         cfg_path[0] = '\0';
         startup_state();
@@ -364,22 +367,28 @@ int run_without_home(uid_t uid, const std::string& work, int (*body)()) {
 
 // Without HOME the settings file was ./.ZAVDorlink.ini, with every password,
 // in whatever directory the program was started from. Now it is the one in
-// the account's home directory, as the graphical client has it; the account
-// "nobody" has a home directory that does not exist, so nothing is read and
-// the save fails, and the working directory stays as it was.
+// the account's home directory, as the graphical client has it. As root the
+// child runs as "nobody", whose home directory does not exist, so nothing is
+// read and the save fails; an ordinary user's child stays that user, whose
+// real home is not written to: it only loads. Either way the working
+// directory stays as it was.
 TEST_F(Settings, WithoutHomeTheFileWasInTheWorkingDirectory) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
     const std::string work = home + "/work";
     ASSERT_EQ(mkdir(work.c_str(), 0777), 0);
     ASSERT_EQ(chmod(work.c_str(), 0777), 0);
     ASSERT_EQ(chmod(home.c_str(), 0755), 0);
     write_file(work + "/.dorlinkrc", "here 23\n");
-    const int status = run_without_home(65534, work, [] {
+    const uid_t uid = geteuid() == 0 ? 65534 : geteuid();
+    const int status = run_without_home(uid, work, [] {
         const passwd* pw = getpwuid(getuid());
         if (!pw) return 1;
         load_config();
-        if (std::string(cfg_path) != std::string(pw->pw_dir) + "/.ZAVDorlink.ini") return 2;
-        if (num_hosts != 0) return 3;
+        const std::string own = std::string(pw->pw_dir) + "/.ZAVDorlink.ini";
+        if (std::string(cfg_path) != own) return 2;
+        struct stat own_st;
+        const bool own_exists = stat(own.c_str(), &own_st) == 0;
+        if (num_hosts != 0 && !own_exists) return 3;
+        if (getuid() != 65534) return 0; // an ordinary user's real home is left alone
         num_hosts = 1;
         hosts[0] = {"node", "23", "", "", ""};
         struct stat st;
