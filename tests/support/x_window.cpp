@@ -267,14 +267,21 @@ void move_to(const x_display& d, int x, int y) {
     run_command({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}, d.name());
 }
 
+// One xdotool process each: the focus first, then the input, chained.
 void type_text(const x_display& d, unsigned long win, const std::string& text) {
-    run_command({"xdotool", "windowfocus", "--sync", std::to_string(win)}, d.name());
-    run_command({"xdotool", "type", "--delay", "15", "--", text}, d.name(), 60s);
+    run_command({"xdotool", "windowfocus", "--sync", std::to_string(win), "type", "--delay", "15",
+                 "--", text},
+                d.name(), 60s);
 }
 
 void press_key(const x_display& d, unsigned long win, const std::string& key) {
-    run_command({"xdotool", "windowfocus", "--sync", std::to_string(win)}, d.name());
-    run_command({"xdotool", "key", key}, d.name());
+    press_keys(d, win, {key});
+}
+
+void press_keys(const x_display& d, unsigned long win, const std::vector<std::string>& keys) {
+    std::vector<std::string> args{"xdotool", "windowfocus", "--sync", std::to_string(win), "key"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    run_command(args, d.name());
 }
 
 bool screenshot(const x_display& d, const std::string& png_path) {

@@ -68,5 +68,7 @@ void double_click_at(const x_display& d, int x, int y, std::chrono::milliseconds
 void move_to(const x_display& d, int x, int y);
 void type_text(const x_display& d, unsigned long win, const std::string& text);
 void press_key(const x_display& d, unsigned long win, const std::string& key);
+// Keys one after another, in one xdotool process.
+void press_keys(const x_display& d, unsigned long win, const std::vector<std::string>& keys);
 // A picture of the whole screen, for a person to look at.
 bool screenshot(const x_display& d, const std::string& png_path);

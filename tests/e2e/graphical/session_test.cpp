@@ -67,8 +67,8 @@ unsigned long open_host_dialog(zav_app& app) {
 bool host_dialog_ok(zav_app& app) {
     unsigned long dialog = open_host_dialog(app);
     if (!dialog) return false;
-    for (int i = 0; i < 4; ++i) press_key(app.x(), dialog, "Tab"); // past the four entries
-    press_key(app.x(), dialog, "Return");
+    // Past the four entries, then the button.
+    press_keys(app.x(), dialog, {"Tab", "Tab", "Tab", "Tab", "Return"});
     return wait_until([&] { return !app.x().dialog_open(app.program().pid()); });
 }
 
@@ -471,8 +471,7 @@ TEST_F(Session, HostDialogSaveOfAPasswordIntoAFileOthersCanReadMakesItPrivateAnd
     ASSERT_EQ(chmod(app->settings_path().c_str(), 0644), 0);
     unsigned long dialog = open_host_dialog(*app);
     ASSERT_NE(dialog, 0u);
-    for (int i = 0; i < 4; ++i) press_key(app->x(), dialog, "Tab");
-    press_key(app->x(), dialog, "Return");
+    press_keys(app->x(), dialog, {"Tab", "Tab", "Tab", "Tab", "Return"});
     unsigned long box = 0;
     ASSERT_TRUE(wait_until([&] {
         box = app->x().wait_dialog(app->program().pid(), "Configuration", 100ms);
@@ -525,8 +524,7 @@ TEST_F(Session, HostDialogSaveThatFailsSaysSoInAMessageBoxAndLeavesTheFile) {
     ASSERT_EQ(mkdir(app->settings_path().c_str(), 0700), 0);
     unsigned long dialog = open_host_dialog(*app);
     ASSERT_NE(dialog, 0u);
-    for (int i = 0; i < 4; ++i) press_key(app->x(), dialog, "Tab");
-    press_key(app->x(), dialog, "Return");
+    press_keys(app->x(), dialog, {"Tab", "Tab", "Tab", "Tab", "Return"});
     // The box stands over the dialog until it is answered.
     ASSERT_TRUE(wait_until([&] {
         return app->x().wait_dialog(app->program().pid(), "Configuration", 100ms) != dialog;

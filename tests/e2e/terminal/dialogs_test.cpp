@@ -331,11 +331,15 @@ TEST_F(Dialogs, MonitorPaneHiddenAndShown) {
     EXPECT_TRUE(screen->style_at(8, 20).reverse);
     // Up from the first line wraps to the last, Auto Reconnect; one more is the pane.
     screen->keys({"Up"});
-    screen->settle();
-    EXPECT_TRUE(screen->style_at(14, 20).reverse);
+    EXPECT_TRUE(screen->wait_until([&] {
+        screen->rows();
+        return screen->style_at(14, 20).reverse;
+    }));
     screen->keys({"Up"});
-    screen->settle();
-    EXPECT_TRUE(screen->style_at(13, 20).reverse);
+    EXPECT_TRUE(screen->wait_until([&] {
+        screen->rows();
+        return screen->style_at(13, 20).reverse;
+    }));
     EXPECT_FALSE(screen->style_at(8, 20).reverse);
     screen->keys({"Space"});
     ASSERT_TRUE(screen->wait_for("Mon:OFF"));
@@ -367,8 +371,10 @@ TEST_F(Dialogs, PortSelectionWithoutPortsShowsTheHintAndTheDefaultList) {
     // Tab goes back to Monitor Options, with the selection on the first line again.
     screen->keys({"Down", "Tab"});
     ASSERT_TRUE(screen->wait_for(" Monitor Options "));
-    screen->settle();
-    EXPECT_TRUE(screen->style_at(8, 20).reverse);
+    EXPECT_TRUE(screen->wait_until([&] {
+        screen->rows();
+        return screen->style_at(8, 20).reverse;
+    }));
     screen->keys({"q"});
     ASSERT_TRUE(wait_gone(" Monitor Options "));
     EXPECT_EQ(input_line(), ">");
