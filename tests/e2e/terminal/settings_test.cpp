@@ -176,8 +176,8 @@ void save_in_host_editor(tmux_screen& s) {
 }
 
 // A save of a file with a password that others could read makes it 0600 and
-// says so in yellow; another user's link in place of the file is refused in red.
-TEST_F(Startup, TheHostEditorsSaveMakesAFileWithPasswordsPrivateAndRefusesAnotherUsersLink) {
+// says so in yellow.
+TEST_F(Startup, TheHostEditorsSaveMakesAFileWithPasswordsPrivateAndSaysSo) {
     const std::string text = "[Host1]\nHost=127.0.0.1\nPort=23\nPassword=s3cret\nPath=N0CALL\n";
     write_file(settings, text);
     ASSERT_EQ(chmod(settings.c_str(), 0644), 0);
@@ -194,11 +194,16 @@ TEST_F(Startup, TheHostEditorsSaveMakesAFileWithPasswordsPrivateAndRefusesAnothe
         quit(s);
     }
     EXPECT_EQ(file_mode(settings), 0600);
+}
+
+// Another user's link in place of the settings file is read through, but the
+// host editor's save is refused in red, naming the link and its owner.
+TEST_F(Startup, TheHostEditorsSaveThroughAnotherUsersLinkIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root: only root can make a link another user owns";
     const std::string note = home + "/note.txt";
-    ASSERT_EQ(rename(settings.c_str(), note.c_str()), 0);
+    const std::string before = "[Host1]\nHost=127.0.0.1\nPort=23\nPassword=s3cret\nPath=N0CALL\n";
+    write_file(note, before);
     ASSERT_EQ(chmod(note.c_str(), 0644), 0);
-    const std::string before = read_file(note);
     ASSERT_EQ(symlink(note.c_str(), settings.c_str()), 0);
     ASSERT_EQ(lchown(settings.c_str(), 65534, 65534), 0);
     {
