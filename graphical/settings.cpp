@@ -218,6 +218,19 @@ void read_position(std::string_view text, geometry& g) {
     scan_position(position, g);
 }
 
+// Whether a number is written in digit groups ("100,000", "100.000",
+// "100'000", "100_000", "100 000"): digits, a separator, and a digit again.
+bool digit_groups(std::string_view v) {
+    std::size_t i = 0;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+    const std::size_t digits = i;
+    while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i;
+    if (i == digits || i + 1 >= v.size()) return false;
+    const char sep = v[i], next = v[i + 1];
+    return (sep == ',' || sep == '.' || sep == '\'' || sep == '_' || sep == ' ') && next >= '0' &&
+           next <= '9';
+}
+
 // The integer keys, brought into the range that the tables allow.
 void read_integer_keys(std::string_view text) {
     PortMask = integer_value(text, "PortMask");
@@ -232,7 +245,9 @@ void read_integer_keys(std::string_view text) {
     muionly = integer_value(text, "MUIONLY");
     Reconnect = integer_value(text, "Reconnect") != 0;
     std::string_view scrollback;
-    Scrollback = session_value(text, "Scrollback", scrollback)
+    // A number in digit groups ("100,000") is no number: the panes keep
+    // their own bound rather than the 100 lines that 0 would be raised to.
+    Scrollback = session_value(text, "Scrollback", scrollback) && !digit_groups(scrollback)
                      ? std::clamp(integer_value(text, "Scrollback"), ScrollbackMin, ScrollbackMax)
                      : 0;
     // Out-of-range values from the file must not index outside the tables.
@@ -764,6 +779,12 @@ void ReadConfig() {
     const std::string_view text(file_text, len);
     report_ignored_lines(path, text);
     read_settings_text(text);
+    std::string_view scrollback;
+    if (session_value(without_bom(text), "Scrollback", scrollback) && digit_groups(scrollback))
+        std::fprintf(stderr,
+                     "ZAVDorlink: %s: Scrollback has digit group separators: write it as one "
+                     "number (100000, not 100,000); the panes keep their 10000 lines\n",
+                     path);
 }
 
 bool SaveConfig() {

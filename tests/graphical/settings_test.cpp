@@ -987,15 +987,27 @@ TEST_F(Settings, ScrollbackIsTakenInRangeAndLeftAsTheFileHasIt) {
                  {"Scrollback=50\n", 100},
                  {"Scrollback=0\n", 100},
                  {"Scrollback=250000\n", 100000},
-                 {"Scrollback=x\n", 100}};
+                 {"Scrollback=x\n", 100},
+                 {"Scrollback=20000 # lines per pane\n", 20000},
+                 // Digit groups are no number: the panes keep their own bound.
+                 {"Scrollback=100,000\n", 0},
+                 {"Scrollback=1.000\n", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         reset_graphical_state();
         const std::string file = std::string("[Session 1]\nMTX=1\n") + c.line;
         write_ini(file);
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         ReadConfig();
+        const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(Scrollback, c.value);
+        const bool groups = std::string_view(c.line).find_first_of(",.") != std::string::npos;
+        EXPECT_EQ(err, groups ? "ZAVDorlink: " + ini() +
+                                    ": Scrollback has digit group separators: write it as one "
+                                    "number (100000, not 100,000); the panes keep their 10000 "
+                                    "lines\n"
+                              : "");
         SaveConfig();
         testing::internal::GetCapturedStdout();
         const std::string saved = read_ini();
