@@ -318,13 +318,28 @@ void store(pane& p, const unsigned char* s, const unsigned char* end) {
 // a new row (scrolling at the bottom), a tab moves on to the next multiple of
 // 8 columns (or the end of the row), other characters are drawn whether they
 // were stored or not.
+// Counting the rows begun (wraps) and stopping at the end of a row serve a
+// long wrapped line whose start would be scrolled off a small window.
 struct draw_sink {
     WINDOW* win;
     attr_t cur;
+    int32_t wraps = 0;         // rows begun by wrapping while drawing
+    bool stop_at_wrap = false; // draw nothing from the next wrap on
+    bool stopped = false;
 
+    // Called after each cell drawn: a cursor back at a smaller column began a row.
+    void moved(int before) {
+        if (getcurx(win) >= before) return;
+        wraps++;
+        if (stop_at_wrap) stopped = true;
+    }
     const unsigned char* text_run(const unsigned char* s, const unsigned char* end) {
         const unsigned char* run = text_run_end<126>(s, end);
-        for (; s < run; s++) waddch(win, *s);
+        for (; s < run && !stopped; s++) {
+            const int x = getcurx(win);
+            waddch(win, *s);
+            moved(x);
+        }
         return run;
     }
     void colour(unsigned char b) {
@@ -335,11 +350,18 @@ struct draw_sink {
     }
     void line_end() { waddch(win, '\n'); }
     void tab() {
+        if (stopped) return;
         const int x = getcurx(win);
         const int n = std::min(8 - x % 8, getmaxx(win) - x);
         for (int i = 0; i < n; i++) waddch(win, ' ');
+        moved(x);
     }
-    void character(char32_t c) { put_shown_char(win, c); }
+    void character(char32_t c) {
+        if (stopped) return;
+        const int x = getcurx(win);
+        put_shown_char(win, c);
+        moved(x);
+    }
 };
 
 // Draws the bytes of one call, starting in the given attribute; pend is the
@@ -416,24 +438,31 @@ marked_bytes marked_in(const pane& p, int64_t serial) {
 }
 
 // Draws one stored line from its start attribute, as live drawing drew it;
-// the marked bytes (whole characters) in reverse video.
-void draw_line(WINDOW* win, const char* text, int32_t len, attr_t start,
-               marked_bytes mark = NOTHING_MARKED) {
+// the marked bytes (whole characters) in reverse video. With cut, the line
+// ends with the row in which the mark ends. Returns the rows that wrapping
+// began from the mark's first character on (0 when nothing is marked).
+int32_t draw_line(WINDOW* win, const char* text, int32_t len, attr_t start,
+                  marked_bytes mark = NOTHING_MARKED, bool cut = false) {
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     if (mark.start < 0 || mark.start >= len || mark.end <= mark.start) {
         draw_live(win, s, s + len, start, utf8_pending{});
-        return;
+        return 0;
     }
     const int32_t end = std::min(mark.end, len);
     draw_sink k{win, start};
     utf8_pending pend{};
     wattr_on(win, start, nullptr);
     walk_text(pend, s, s + mark.start, k);
+    k.wraps = 0;
     wattr_on(win, A_REVERSE, nullptr);
     walk_text(pend, s + mark.start, s + end, k);
     wattr_off(win, A_REVERSE, nullptr);
+    // A mark that ends just at a row's end has its row complete already.
+    k.stop_at_wrap = cut;
+    if (cut && getcurx(win) == 0) k.stopped = true;
     walk_text(pend, s + end, s + len, k);
     wattr_off(win, k.cur, nullptr);
+    return k.wraps;
 }
 
 // Draws the lines of the ring that end `scroll` lines before the newest. A
@@ -443,6 +472,9 @@ void draw_line(WINDOW* win, const char* text, int32_t len, attr_t start,
 // Lines are chosen by count; when some of them wrap and they need more rows
 // than the window has, the window scrolls, so that the view still ends with
 // its newest line instead of writing the rest over the bottom row.
+// A marked line that ends the view but wraps over more rows than the window
+// has from the mark on (a long line on a small pane) would have its mark
+// scrolled off the top: it is drawn again, ending with the mark's row.
 void draw_ring(WINDOW* win, const pane& p) {
     const bool live = p.scroll == 0;
     scrollok(win, TRUE);
@@ -450,11 +482,22 @@ void draw_ring(WINDOW* win, const pane& p) {
     const redraw_range r = scrl_line_range(p.sbuf_count, rows, p.scroll);
     const int64_t first_serial = p.completed - p.sbuf_count;
     int32_t drawn = 0;
-    for (int32_t i = r.first; i <= r.last; i++) {
-        const sbuf_line& line = p.sbuf[ring_index(p.sbuf_head, p.sbuf_count, i)];
-        draw_line(win, line.text, line.len, line.attr, marked_in(p, first_serial + i));
-        if (i < r.last || live) waddch(win, '\n');
-        drawn++;
+    const auto draw_lines = [&](bool cut) {
+        drawn = 0;
+        int32_t last_wraps = 0;
+        for (int32_t i = r.first; i <= r.last; i++) {
+            const sbuf_line& line = p.sbuf[ring_index(p.sbuf_head, p.sbuf_count, i)];
+            last_wraps = draw_line(win, line.text, line.len, line.attr,
+                                   marked_in(p, first_serial + i), cut && i == r.last);
+            if (i < r.last || live) waddch(win, '\n');
+            drawn++;
+        }
+        return last_wraps;
+    };
+    if (draw_lines(false) >= rows && !live) {
+        werase(win);
+        wmove(win, 0, 0);
+        draw_lines(true);
     }
     if (live)
         draw_line(win, p.part, p.part_len, p.part_base, marked_in(p, p.completed));

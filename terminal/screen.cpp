@@ -232,6 +232,7 @@ void draw_input() {
         waddch(input_win, c);
     }
     wattr_off(input_win, pair_attr(PAIR_INPUT), nullptr);
+    search_draw_missed(input_win);
     wrefresh(input_win);
 }
 

@@ -23,6 +23,11 @@ int32_t text_len;
 search_needle needle;
 int64_t match_serial = -1;  // the line of the shown match
 const char* note = nullptr; // why the last step went nowhere
+// "Not found: TEXT" after a search that found nothing, shown in the input
+// area until the next key: the same line in the output pane is out of sight
+// while the pane is scrolled back.
+char missed[SEARCH_TEXT_BYTES + 16];
+int32_t missed_len;
 
 constexpr char OLDER_NONE[] = "No older match.";
 constexpr char NEWER_NONE[] = "No newer match.";
@@ -70,8 +75,11 @@ void find_first() {
         search_leave();
         char line[SEARCH_TEXT_BYTES + 16];
         const int n = snprintf(line, sizeof line, "Not found: %.*s\n", text_len, text);
-        out_notice({line, static_cast<size_t>(n < static_cast<int>(sizeof line) ? n : 0)},
-                   pair_attr(PAIR_YELLOW));
+        const size_t len = n > 0 && n < static_cast<int>(sizeof line) ? static_cast<size_t>(n) : 0;
+        out_notice({line, len}, pair_attr(PAIR_YELLOW));
+        missed_len = len > 0 ? static_cast<int32_t>(len - 1) : 0;
+        memcpy(missed, line, static_cast<size_t>(missed_len));
+        redraw_mark(REDRAW_INPUT);
         return;
     }
     state = search_state::active;
@@ -157,6 +165,11 @@ void search_open_prompt() {
 }
 
 bool search_take_key(int key) {
+    // The note of a search that found nothing goes with the next key.
+    if (missed_len > 0 && key != KEY_RESIZE) {
+        missed_len = 0;
+        redraw_mark(REDRAW_INPUT);
+    }
     switch (state) {
     case search_state::off: return false;
     case search_state::prompt: return prompt_key(key);
@@ -208,6 +221,27 @@ bool search_draw_input(WINDOW* win) {
     return true;
 }
 
+void search_draw_missed(WINDOW* win) {
+    if (!win || missed_len == 0 || state != search_state::off) return;
+    int y, x;
+    getyx(win, y, x);
+    wattr_on(win, pair_attr(PAIR_INPUT), nullptr);
+    wmove(win, getmaxy(win) - 1, 0);
+    wclrtoeol(win);
+    // Drawn as the node's text is, so that a typed control shows as "?".
+    for (size_t at = 0; at < static_cast<size_t>(missed_len);) {
+        const char32_t c = next_shown_char({missed, static_cast<size_t>(missed_len)}, &at);
+        if (getcurx(win) >= getmaxx(win) - 1) break;
+        put_shown_char(win, c);
+    }
+    wattr_off(win, pair_attr(PAIR_INPUT), nullptr);
+    wmove(win, y, x);
+}
+
+std::string_view search_missed_note() {
+    return {missed, static_cast<size_t>(missed_len)};
+}
+
 search_state search_mode_state() {
     return state;
 }
@@ -227,6 +261,7 @@ void search_reset() {
     needle.len = 0;
     match_serial = -1;
     note = nullptr;
+    missed_len = 0;
     pane_set_mark(pane_id::output, NO_PANE_MARK);
     pane_set_mark(pane_id::monitor, NO_PANE_MARK);
 }

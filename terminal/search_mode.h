@@ -24,6 +24,11 @@ void search_leave();
 // Draws the input area while a search is open; false (nothing drawn) when none is.
 bool search_draw_input(WINDOW* win);
 
+// Draws "Not found: TEXT" of a search that found nothing on the input area's
+// last row (the cursor stays where it was), until the next key.
+void search_draw_missed(WINDOW* win);
+[[nodiscard]] std::string_view search_missed_note();
+
 [[nodiscard]] search_state search_mode_state();
 [[nodiscard]] pane_id search_pane();
 [[nodiscard]] std::string_view search_text();

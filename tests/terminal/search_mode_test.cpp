@@ -152,6 +152,10 @@ TEST_F(SearchMode, NoMatchSaysNotFoundInYellowAndEndsTheSearch) {
     const pane_text last = pane_line_at(pane_id::output, pane_line_count(pane_id::output) - 1);
     EXPECT_EQ(std::string(last.text, static_cast<size_t>(last.len)), "Not found: nowhere");
     EXPECT_EQ(last.attr, pair_attr(PAIR_YELLOW));
+    // The input area says it too, until the next key.
+    EXPECT_EQ(search_missed_note(), "Not found: nowhere");
+    key('x');
+    EXPECT_EQ(search_missed_note(), "");
 }
 
 TEST_F(SearchMode, PromptTakesUtf8AndBackspaceRemovesAWholeCharacter) {

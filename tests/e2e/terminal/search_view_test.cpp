@@ -439,3 +439,59 @@ TEST(ViewWhatNeverEnds, DevZeroStopsAtTheLimitAFifoOpensAndCtrlCEndsAWaitingPipe
     ASSERT_TRUE(s.wait_for("status ")) << s.text();
     EXPECT_NE(s.text().find("status 130"), std::string::npos) << s.text();
 }
+
+// On 80x14 the output pane has four rows. A search that found nothing said
+// so only in the output pane, out of sight while it was scrolled back; a
+// match near the start of a long wrapped line ending the view was scrolled
+// off the top, and nothing on screen was in reverse video.
+TEST(ViewSearch, OnASmallPaneTheAnswerAndTheMatchAreOnScreen) {
+    temp_dir dir{"dorlink-view"};
+    const std::string log = dir.file("small.log");
+    std::string text = "the first line\r";
+    text += "xx needle " + std::string(390, 'w') + "\r";
+    for (int i = 1; i <= 30; i++) text += "later line " + std::to_string(i) + "\r";
+    ASSERT_TRUE(write_file(log, text));
+    tmux_screen s("'" DORLINK_BINARY "' --view '" + log + "'", 80, 14, {"HOME=" + dir.path()});
+    ASSERT_TRUE(s.wait_for("later line 30")) << s.text();
+    // The output pane's rows lie between the two separators.
+    const std::vector<std::string> r = s.rows();
+    int top = -1, bottom = -1;
+    for (int i = 0; i < static_cast<int>(r.size()); i++)
+        if (r[static_cast<size_t>(i)].find("\u2500") != std::string::npos)
+            (top < 0 ? top : bottom) = i;
+    ASSERT_GE(top, 0) << s.text();
+    ASSERT_GT(bottom, top + 1) << s.text();
+    const auto reversed_cells = [&] {
+        int n = 0;
+        for (int y = top + 1; y < bottom; y++)
+            for (int x = 0; x < 80; x++) n += s.style_at(y, x).reverse ? 1 : 0;
+        return n;
+    };
+
+    s.keys({"PPage"});
+    ASSERT_TRUE(s.wait_for("scrolled")) << s.text();
+    s.keys({"C-a", "s"});
+    ASSERT_TRUE(s.wait_for("Search:")) << s.text();
+    s.type("zebra");
+    s.keys({"Enter"});
+    ASSERT_TRUE(s.wait_until([&] { return s.row(13) == "Not found: zebra"; })) << s.text();
+    EXPECT_EQ(s.row(10), ">");
+    // The next key takes the note away.
+    s.keys({"NPage"});
+    ASSERT_TRUE(s.wait_until([&] { return s.row(13) == ""; })) << s.text();
+
+    s.keys({"C-a", "s"});
+    ASSERT_TRUE(s.wait_for("Search:")) << s.text();
+    s.type("NEEDLE");
+    s.keys({"Enter"});
+    ASSERT_TRUE(s.wait_for("n=older  N=newer")) << s.text();
+    ASSERT_TRUE(s.wait_until([&] {
+        s.rows();
+        return reversed_cells() == 6;
+    })) << s.text();
+    const int row = row_holding(s.rows(), "xx needle w");
+    ASSERT_GT(row, top) << s.text();
+    EXPECT_EQ(reversed(s, row), "   ^^^^^^");
+    s.keys({"C-a", "q"});
+    EXPECT_TRUE(s.wait_exit());
+}
