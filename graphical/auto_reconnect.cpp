@@ -3,8 +3,8 @@
 #include "auto_reconnect.h"
 
 #include "connection.h"
-#include "menubar.h"
 #include "panes.h"
+#include "session_events.h"
 #include "settings.h"
 
 #include <algorithm>
@@ -51,7 +51,7 @@ void show_line(const char* text) {
 
 // The end of the tries, in the menu, the pane and the title.
 void show_cancelled() {
-    DisableDisconnectMenu();
+    session_report_change({session_change::reconnect_over, {}, false});
     show_line("Reconnect cancelled.\r");
     SetTitle("ZAVDorlink Version %s - Disconnected", VersionString);
 }
@@ -109,7 +109,7 @@ void start_wait() {
     stop_timer();
     show_countdown();
     // Disconnect stays at hand to end the wait.
-    EnableDisconnectMenu();
+    session_report_change({session_change::reconnect_waiting, {}, false});
     // The tick keeps its pace against the schedule's seconds.
     Timer = g_timeout_add(std::max(10, TickMs * ReconnectSecondMs() / 1000), tick, nullptr);
 }

@@ -2,16 +2,15 @@
 // arrives, and the session's end.
 #include "connection.h"
 
-#include "auto_reconnect.h"
 #include "display_text.h"
-#include "menubar.h"
 #include "node_messages.h"
 #include "panes.h"
 #include "receive_drain.h"
 #include "send_queue.h"
+#include "session_events.h"
 #include "settings.h"
 #include "stream_split.h"
-#include "window.h"
+#include "widgets.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -50,28 +49,18 @@ struct bound_host {
     char password[PasswordSize];
 };
 
-// The connect under way (its socket is not yet `sock`), its host, its two
-// watches, and whether it opened Disconnect to end the wait.
+// The connect under way (its socket is not yet `sock`), its host and its two
+// watches.
 int PendingSock = -1;
 bound_host PendingHost;
 bound_host SessionHost;
 guint ConnectWatch;
 guint ConnectTimer;
-bool DisconnectOpenedForWait;
 // The socket-writable watch while queued bytes wait, and the drain that runs
 // again at once while a flood keeps coming.
 guint WritableWatch;
 guint DrainAgain;
 GtkWidget* QueueFullBox;
-
-void message_box(const char* message, const char* box_title) {
-    GtkWidget* box = gtk_message_dialog_new(window ? GTK_WINDOW(window) : nullptr,
-                                            GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
-                                            GTK_BUTTONS_OK, "%s", message);
-    gtk_window_set_title(GTK_WINDOW(box), box_title);
-    gtk_dialog_run(GTK_DIALOG(box));
-    gtk_widget_destroy(box);
-}
 
 void remove_source(guint& id) {
     if (id) g_source_remove(id);
@@ -87,11 +76,8 @@ void close_socket() {
     }
 }
 
-// The steps every end of a session shares, after its own title format.
-void session_end(const char* title_format) {
-    SetTitle(title_format, VersionString);
-    DisableDisconnectMenu();
-    EnableConnectMenu();
+// The steps every end of a session shares; `product` begins its title.
+void session_end(const char* product) {
     // A line the node had not ended yet shows as a line of its own, as a CR
     // would show it, rather than being glued to what the next session sends.
     if (MonSaveLen > 0) WritetoMonWindow("\r", 1);
@@ -102,8 +88,7 @@ void session_end(const char* title_format) {
     MonData = 0;
     // What the node did not take belongs to this session only.
     send_queue_clear();
-    // A session the user did not end may be followed by a reconnect try.
-    ReconnectSessionEnded(Disconnecting != 0);
+    session_report_change({session_change::ended, product, Disconnecting != 0});
 }
 
 void to_monitor(void*, std::span<const unsigned char> piece) {
@@ -111,7 +96,9 @@ void to_monitor(void*, std::span<const unsigned char> piece) {
 }
 
 void to_output(void*, std::span<const unsigned char> piece) {
-    ReconnectNoteText(reinterpret_cast<const char*>(piece.data()), static_cast<int>(piece.size()));
+    session_report_change(
+        {session_change::node_text,
+         std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()), false});
     WritetoOutputWindow(reinterpret_cast<const char*>(piece.data()),
                         static_cast<int>(piece.size()));
 }
@@ -147,8 +134,7 @@ void bind_host(bound_host& b, const char* host) {
 
 // Ends the wait's hold on Disconnect: the entry goes back to how it was.
 void release_disconnect() {
-    if (DisconnectOpenedForWait) DisableDisconnectMenu();
-    DisconnectOpenedForWait = false;
+    session_report_change({session_change::connect_given_up, {}, false});
 }
 
 void connect_done(bool ok) {
@@ -159,11 +145,9 @@ void connect_done(bool ok) {
     if (!ok) {
         if (fd != -1) close(fd);
         release_disconnect();
-        if (ReconnectTryFailed("Connect Failed")) return;
-        message_box("Connect Failed", "ZAVDorlink");
+        session_report_change({session_change::connect_failed, "Connect Failed", false});
         return;
     }
-    DisconnectOpenedForWait = false;
     sock = fd;
     SessionHost = PendingHost;
     Telnet_Connected(sock, 0);
@@ -222,9 +206,7 @@ int TCPConnect(const char* host, const char* port) {
     addrinfo* result = nullptr;
     if (getaddrinfo(host, port, &hints, &result) != 0 || !result) {
         if (result) freeaddrinfo(result);
-        if (ReconnectTryFailed("Resolve HostName Failed")) return 0;
-        message_box("Resolve HostName Failed", "Dorlink");
-        SetTitle("Dorlink Version %s - Disconnected", VersionString);
+        session_report_change({session_change::lookup_failed, "Resolve HostName Failed", false});
         return 0;
     }
     int fd = socket(result->ai_family, result->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
@@ -247,10 +229,7 @@ int TCPConnect(const char* host, const char* port) {
     // The main loop goes on while the connect waits: the window is drawn and
     // answers, and the attempt ends within 5 seconds either way. Disconnect
     // is at hand to end it sooner.
-    if (!DisconnectMenuSensitive()) {
-        EnableDisconnectMenu();
-        DisconnectOpenedForWait = true;
-    }
+    session_report_change({session_change::connect_waiting, {}, false});
     ConnectWatch = g_unix_fd_add(fd, G_IO_OUT, connect_ready, nullptr);
     ConnectTimer = g_timeout_add(ConnectLimitMs, connect_timed_out, nullptr);
     return 1;
@@ -275,11 +254,7 @@ void Telnet_Connected(int, int) {
     char login[LoginLineSize];
     SendMsg(login, format_login_line(login, SessionHost.user, SessionHost.password));
     SendTraceOptions();
-    SetTitle("Dorlink Version %s - Connected to %s", VersionString, SessionHost.host);
-    DisableConnectMenu();
-    EnableDisconnectMenu();
-    ClearHint();
-    ReconnectConnected();
+    session_report_change({session_change::connected, SessionHost.host, false});
 }
 
 int SendMsg(const char* data, int len) {
@@ -325,7 +300,7 @@ gboolean PollTimer(gpointer) {
         // After a receive that ended the session there is nothing left to do.
         if (SocketActive) {
             close_socket();
-            session_end("ZAVDorlink Version %s - Disconnected");
+            session_end("ZAVDorlink");
             Disconnecting = 0;
         }
     }
@@ -351,19 +326,19 @@ void ProcessReceivedData() {
     } else if (SocketActive) {
         close_socket();
     }
-    session_end("ZAVDorlink Version %s - Disconnected");
+    session_end("ZAVDorlink");
 }
 
 void Disconnect() {
     // Disconnect also ends a wait for the next reconnect try, and a try's
     // connect.
-    ReconnectStop();
+    session_report_change({session_change::disconnect_asked, {}, false});
     if (PendingSock != -1) {
         // The user's own connect, given up before the node has seen a byte:
         // it ends as a session ended at once does.
         CancelConnect();
         Disconnecting = 1;
-        session_end("Dorlink Version %s - Disconnected");
+        session_end("Dorlink");
         Disconnecting = 0;
         return;
     }
@@ -373,7 +348,7 @@ void Disconnect() {
         return;
     }
     if (SocketActive) close_socket();
-    session_end("Dorlink Version %s - Disconnected");
+    session_end("Dorlink");
     Disconnecting = 0;
 }
 
@@ -384,7 +359,6 @@ void connection_reset() {
     QueueFullBox = nullptr;
     send_queue_clear();
     Connected = SocketActive = Disconnecting = MonData = 0;
-    DisconnectOpenedForWait = false;
     PendingHost = SessionHost = bound_host{};
     Title[0] = '\0';
 }

@@ -2,9 +2,9 @@
 #include "host_dialog.h"
 
 #include "display_text.h"
-#include "menubar.h"
+#include "session_events.h"
 #include "settings.h"
-#include "window.h"
+#include "widgets.h"
 
 #include <cstring>
 
@@ -90,7 +90,7 @@ void Configure(GtkWidget*, gpointer index_data) {
         else if (settings_private_notice()[0])
             report_made_private(dialog, settings_private_notice());
         // Both host lists show the saved host at once.
-        UpdateHostLabels();
+        session_report_change({session_change::host_saved, {}, false});
     }
     gtk_widget_destroy(dialog);
 }

@@ -2,7 +2,7 @@
 #include "pane_log.h"
 
 #include "panes.h"
-#include "window.h"
+#include "widgets.h"
 
 #include <cerrno>
 #include <cstring>

@@ -5,7 +5,7 @@
 
 #include "display_text.h"
 #include "settings.h"
-#include "window.h"
+#include "widgets.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +20,9 @@ int MonSaveLen;
 GtkTextTag* tagm[ColourTagCount];
 
 namespace {
+
+// The mark at the end of each pane's buffer that the views scroll to.
+constexpr const char* PaneEndMark = "pane-end";
 
 struct pane {
     GtkWidget* pane_view;
@@ -109,6 +112,28 @@ void create_tags(GtkTextBuffer* buffer, GtkTextTag** tags) {
 }
 
 } // namespace
+
+// Scrolls to a mark at the buffer's end rather than to an iterator: the view
+// scrolls to a mark once it has measured the lines up to it, while an
+// iterator is placed by line heights not yet computed, which leaves the view
+// short of the end after a burst. The mark keeps to the end as text goes in
+// (right gravity); it is made the first time.
+void scroll_to_end(GtkWidget* pane_view, GtkTextBuffer* buffer) {
+    if (!pane_view || !buffer) return;
+    GtkTextMark* end_mark = gtk_text_buffer_get_mark(buffer, PaneEndMark);
+    if (!end_mark) {
+        GtkTextIter end;
+        gtk_text_buffer_get_end_iter(buffer, &end);
+        end_mark = gtk_text_buffer_create_mark(buffer, PaneEndMark, &end, FALSE);
+    }
+    gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(pane_view), end_mark, 0.0, FALSE, 0.0, 0.0);
+}
+
+gboolean ScrollTimer(gpointer) {
+    scroll_to_end(view, text);
+    scroll_to_end(view2, text2);
+    return FALSE;
+}
 
 int PaneLineBound() {
     return Scrollback > 0 ? Scrollback : MaxPaneLines;

@@ -50,6 +50,11 @@ bool HintShowing();
 void HoldScrolling();
 void ScrollHeldPanes();
 
+// Scrolls a pane's view to the end of its buffer (nothing without either).
+void scroll_to_end(GtkWidget* pane_view, GtkTextBuffer* buffer);
+// Scrolls both panes to their ends.
+gboolean ScrollTimer(gpointer data);
+
 // Back to the state at start: no partial lines, no colour tags, nothing
 // held, no scroll waiting, no hint.
 void panes_reset();

@@ -1,26 +1,86 @@
 // The main window, its geometry tracking, the scroll timer and the start-up order.
 #include "window.h"
 
+#include "auto_reconnect.h"
 #include "command_line.h"
 #include "connection.h"
 #include "entry.h"
 #include "menubar.h"
 #include "panes.h"
+#include "session_events.h"
 #include "settings.h"
 
 #include <cstdio>
 
-GtkWidget* window;
-GtkWidget* view;
-GtkTextBuffer* text;
-GtkWidget* view2;
-GtkTextBuffer* text2;
-GtkWidget* entry;
-
 namespace {
 
-// The mark at the end of each pane's buffer that the views scroll to.
-constexpr const char* PaneEndMark = "pane-end";
+// Disconnect was made sensitive for a connect's wait, and goes back when the wait ends.
+struct window_state {
+    bool disconnect_held;
+};
+window_state State;
+
+void message_box(const char* message, const char* box_title) {
+    GtkWidget* box = gtk_message_dialog_new(window ? GTK_WINDOW(window) : nullptr,
+                                            GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
+                                            GTK_BUTTONS_OK, "%s", message);
+    gtk_window_set_title(GTK_WINDOW(box), box_title);
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+}
+
+// A change of the session, passed on to the menu bar, the title, the hint and the reconnect.
+bool show_session(const session_report& r) {
+    // The reports' texts as C strings; node_text, the only frequent one, is not copied.
+    char text[256] = "";
+    if (r.change != session_change::node_text)
+        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(r.text.size()), r.text.data());
+    switch (r.change) {
+    case session_change::disconnect_asked: ReconnectStop(); break;
+    case session_change::connect_waiting:
+        // Disconnect is at hand to end the wait sooner.
+        if (!DisconnectMenuSensitive()) {
+            EnableDisconnectMenu();
+            State.disconnect_held = true;
+        }
+        break;
+    case session_change::connect_given_up:
+        if (State.disconnect_held) DisableDisconnectMenu();
+        State.disconnect_held = false;
+        break;
+    case session_change::connect_failed:
+        if (ReconnectTryFailed(text)) return true;
+        message_box(text, "ZAVDorlink");
+        break;
+    case session_change::lookup_failed:
+        if (ReconnectTryFailed(text)) return true;
+        message_box(text, "Dorlink");
+        SetTitle("Dorlink Version %s - Disconnected", VersionString);
+        break;
+    case session_change::connected:
+        State.disconnect_held = false;
+        SetTitle("Dorlink Version %s - Connected to %s", VersionString, text);
+        DisableConnectMenu();
+        EnableDisconnectMenu();
+        ClearHint();
+        ReconnectConnected();
+        break;
+    case session_change::ended:
+        SetTitle("%s Version %s - Disconnected", text, VersionString);
+        DisableDisconnectMenu();
+        EnableConnectMenu();
+        // A session the user did not end may be followed by a reconnect try.
+        ReconnectSessionEnded(r.asked);
+        break;
+    case session_change::node_text:
+        ReconnectNoteText(r.text.data(), static_cast<int>(r.text.size()));
+        break;
+    case session_change::reconnect_waiting: EnableDisconnectMenu(); break;
+    case session_change::reconnect_over: DisableDisconnectMenu(); break;
+    case session_change::host_saved: UpdateHostLabels(); break;
+    }
+    return false;
+}
 
 // One pane: a scrolled window holding a text view that cannot be edited.
 GtkWidget* create_pane(GtkWidget*& pane_view, GtkTextBuffer*& buffer) {
@@ -87,28 +147,6 @@ void close_application() {
     gtk_main_quit();
 }
 
-// Scrolls to a mark at the buffer's end rather than to an iterator: the view
-// scrolls to a mark once it has measured the lines up to it, while an
-// iterator is placed by line heights not yet computed, which leaves the view
-// short of the end after a burst. The mark keeps to the end as text goes in
-// (right gravity); it is made the first time.
-void scroll_to_end(GtkWidget* pane_view, GtkTextBuffer* buffer) {
-    if (!pane_view || !buffer) return;
-    GtkTextMark* end_mark = gtk_text_buffer_get_mark(buffer, PaneEndMark);
-    if (!end_mark) {
-        GtkTextIter end;
-        gtk_text_buffer_get_end_iter(buffer, &end);
-        end_mark = gtk_text_buffer_create_mark(buffer, PaneEndMark, &end, FALSE);
-    }
-    gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(pane_view), end_mark, 0.0, FALSE, 0.0, 0.0);
-}
-
-gboolean ScrollTimer(gpointer) {
-    scroll_to_end(view, text);
-    scroll_to_end(view2, text2);
-    return FALSE;
-}
-
 int entry_limit_for_width(int saved_width) {
     return saved_width > 0 ? static_cast<int>(saved_width / 6.5) : 0;
 }
@@ -117,6 +155,7 @@ int zav_main(int argc, char** argv, const char* icon_path) {
     int status = take_command_line(argc, argv);
     if (status >= 0) return status;
     gtk_init(&argc, &argv);
+    window_watch_session();
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
@@ -181,7 +220,12 @@ int zav_main(int argc, char** argv, const char* icon_path) {
     return 0;
 }
 
+void window_watch_session() {
+    session_watch(show_session);
+}
+
 void window_reset() {
     window = view = view2 = entry = nullptr;
     text = text2 = nullptr;
+    State = {};
 }

@@ -4,6 +4,7 @@
 #include "connection.h"
 #include "gtk_display.h"
 #include "panes.h"
+#include "reset_all.h"
 #include "send_queue.h"
 #include "settings.h"
 
@@ -21,11 +22,8 @@ gtk_display* const display_env = add_gtk_display();
 
 class Connection : public ::testing::Test {
   protected:
-    void SetUp() override { connection_reset(); }
-    void TearDown() override {
-        connection_reset();
-        panes_reset();
-    }
+    void SetUp() override { zav_reset_all(); }
+    void TearDown() override { zav_reset_all(); }
     // Connects to `node` in-process and accepts; returns the node's end.
     int connect_to(loopback::listener& node) {
         std::strcpy(UserName[0], "n0call");

@@ -964,7 +964,7 @@ TEST_F(Settings, ReconnectIsSavedWhenOnOrWhereTheFileHasIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_graphical_state();
+        zav_reset_all();
         write_ini(c.file);
         testing::internal::CaptureStdout();
         ReadConfig();
@@ -994,7 +994,7 @@ TEST_F(Settings, ScrollbackIsTakenInRangeAndLeftAsTheFileHasIt) {
                  {"Scrollback=1.000\n", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        reset_graphical_state();
+        zav_reset_all();
         const std::string file = std::string("[Session 1]\nMTX=1\n") + c.line;
         write_ini(file);
         testing::internal::CaptureStdout();

@@ -1,0 +1,25 @@
+// Every piece of ZAVDorlink's process-wide state back as it is at start.
+#include "reset_all.h"
+
+#include "auto_reconnect.h"
+#include "connection.h"
+#include "entry_paste.h"
+#include "history.h"
+#include "menubar.h"
+#include "panes.h"
+#include "send_queue.h"
+#include "settings.h"
+#include "window.h"
+
+void zav_reset_all() {
+    connection_reset();
+    send_queue_clear();
+    panes_reset();
+    menubar_reset();
+    settings_reset();
+    window_reset();
+    history_reset();
+    auto_reconnect_reset();
+    entry_paste_reset();
+    window_watch_session();
+}
