@@ -110,7 +110,7 @@ class EntryPaste : public GraphicalState {
         Connected = SocketActive = 0;
         close(fds[0]);
         close(fds[1]);
-        reset_graphical_state();
+        zav_reset_all();
     }
     void connect() {
         sock = fds[0];

@@ -843,7 +843,7 @@ TEST_F(Settings, EachKindOfOddLineCostsNothingInALoadSaveLoad) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_graphical_state();
+        zav_reset_all();
         write_ini(c.file);
         ASSERT_EQ(chmod(ini().c_str(), 0600), 0);
         unlink((ini() + ".unparsable").c_str());
@@ -868,7 +868,7 @@ TEST_F(Settings, EachKindOfOddLineCostsNothingInALoadSaveLoad) {
         testing::internal::GetCapturedStderr();
         const std::string saved = read_ini();
         EXPECT_EQ(file_exists(ini() + ".unparsable"), *c.err != '\0');
-        reset_graphical_state();
+        zav_reset_all();
         testing::internal::CaptureStderr();
         ReadConfig();
         testing::internal::GetCapturedStderr();
