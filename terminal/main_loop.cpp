@@ -33,6 +33,12 @@ constexpr char SERVER_CLOSED[] = "\n*** Server closed connection ***\n";
 constexpr char NOT_CONNECTED[] = "Not connected -- Ctrl+A to open menu.\n";
 
 char recv_buf[1024];
+
+// The main loop's own state.
+struct main_loop_state {
+    uint32_t prompt_seen = UINT32_MAX; // out_changes at the last look for a password prompt
+};
+main_loop_state state;
 char echo_buf[516]; // "> ", 511 characters and a newline
 
 bool is_scroll_key(int key) {
@@ -164,10 +170,13 @@ int32_t scroll_page_forward(int32_t scroll, int32_t page) {
 // the last look: a paste of megabytes would otherwise scan the newest line
 // once for every key.
 void watch_password_prompt() {
-    static uint32_t seen = UINT32_MAX; // no look yet
-    if (seen == out_changes) return;
-    seen = out_changes;
+    if (state.prompt_seen == out_changes) return;
+    state.prompt_seen = out_changes;
     input_watch_prompt(newest_pane_text(pane_id::output));
+}
+
+void main_loop_reset() {
+    state = {};
 }
 
 void handle_key(int key) {

@@ -9,6 +9,9 @@
 // text is the node's password prompt.
 void watch_password_prompt();
 
+// Forgets the last look for a password prompt, so that the next one looks.
+void main_loop_reset();
+
 // Handles one key of normal mode (a curses key code).
 void handle_key(int key);
 

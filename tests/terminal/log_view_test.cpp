@@ -7,6 +7,7 @@
 #include "log_view.h"
 #include "panes.h"
 #include "ports.h"
+#include "session_log.h"
 #include "stream_split.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ class LogView : public terminal_state_test {
             log += b;
         }
         const seen live = what_the_panes_hold();
-        reset_all_terminal_state();
+        dorlink_reset_all();
         const std::string path = dir.file("node_23_20240303_140509.log");
         write_file(path, log);
         char why[256] = "";
@@ -113,7 +114,7 @@ TEST_F(LogView, ShowsTheSessionAsItWasShownLive) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        reset_all_terminal_state();
+        dorlink_reset_all();
         compare_live_and_viewed(c.blocks);
     }
 }
@@ -185,7 +186,7 @@ TEST_F(LogView, KeepsEveryLineOfALogLongerThanTheScrollback) {
     EXPECT_EQ(pane_first_serial(pane_id::monitor), 0);
     EXPECT_FALSE(log_view_cut());
     // Sized for the log, not for the setting: an empty log takes the least.
-    reset_all_terminal_state();
+    dorlink_reset_all();
     write_file(path, "");
     ASSERT_TRUE(view_log(path.c_str(), why, sizeof why)) << why;
     EXPECT_EQ(pane_line_count(pane_id::output), 0);
@@ -201,7 +202,7 @@ TEST_F(LogView, AFifoWithoutAWriterIsAnEmptyLogAndAPipeIsReadToItsEnd) {
     EXPECT_EQ(pane_line_count(pane_id::output), 0);
     EXPECT_FALSE(log_view_cut());
 
-    reset_all_terminal_state();
+    dorlink_reset_all();
     int p[2];
     ASSERT_EQ(pipe(p), 0);
     const std::string text = "from a pipe\rsecond\r";

@@ -72,7 +72,7 @@ TEST_F(MonitorDialogs, EachLineTogglesItsSetting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         for (int key : {int{' '}, 10, 13, KEY_ENTER}) {
-            reset_all_terminal_state();
+            dorlink_reset_all();
             const int32_t before = *c.setting;
             int line = c.line;
             const monitor_action a = monitor_options_key(line, key);

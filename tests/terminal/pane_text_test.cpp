@@ -3,6 +3,7 @@
 // screen of 24x80.
 #include "../support/curses_pty.h"
 #include "../support/terminal_state.h"
+#include "client.h"
 #include "pane_rings.h"
 #include "panes.h"
 #include "screen.h"

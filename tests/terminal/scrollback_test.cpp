@@ -4,6 +4,7 @@
 // go back to 500 lines at a reset.
 #include "../support/pane_rings.h"
 #include "../support/terminal_state.h"
+#include "colours.h"
 #include "panes.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ TEST_F(Scrollback, SettingIsBroughtIntoRange) {
 
 TEST_F(Scrollback, LinesOfEveryLengthStayWholeAndInOrderAsTheStoreWraps) {
     for (int32_t size : {100, 500, 1000, 5000}) {
-        reset_all_terminal_state();
+        dorlink_reset_all();
         model.clear();
         ASSERT_TRUE(panes_size(size));
         lengths len;
@@ -124,7 +125,7 @@ TEST_F(Scrollback, ResetGoesBackTo500Lines) {
     ASSERT_TRUE(panes_size(20000));
     for (size_t n = 0; n < 600; n++) add_line(line_of(n, 20));
     EXPECT_EQ(out_sbuf_count, 600);
-    reset_all_terminal_state();
+    dorlink_reset_all();
     EXPECT_EQ(pane_lines, PANE_LINES);
     EXPECT_EQ(scrollback_lines, PANE_LINES);
     EXPECT_EQ(out_sbuf_count, 0);

@@ -2,6 +2,7 @@
 // scrolled to each match, the mark in reverse video, n and N, leaving.
 #include "../support/curses_pty.h"
 #include "../support/terminal_state.h"
+#include "client.h"
 #include "colours.h"
 #include "input.h"
 #include "keys.h"

@@ -29,8 +29,7 @@ namespace {
 
 // The client state as load_config leaves it at program start.
 void startup_state() {
-    client_reset_state();
-    ports_reset();
+    dorlink_reset_all();
 }
 
 std::string saved_text() {
@@ -47,7 +46,7 @@ class Settings : public ::testing::Test {
         home = home_dir.path();
         settings = home + "/.ZAVDorlink.ini";
         legacy = home + "/.dorlinkrc";
-        reset_all_terminal_state(); // also forgets the settings path formed by the last test
+        dorlink_reset_all(); // also forgets the settings path formed by the last test
         startup_state();
     }
 
@@ -509,7 +508,7 @@ TEST_F(Settings, ScrollbackIsReadIntoRangeAndSavedOnlyWhenNot500) {
                                "write it as one number (100000, not 100,000); 500 lines kept.\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        reset_all_terminal_state();
+        dorlink_reset_all();
         load_settings(std::string(session_defaults) + c.line);
         EXPECT_EQ(scrollback_lines, c.lines);
         EXPECT_EQ(saved_text(), std::string(session_defaults) + "MonPorts=1\n" + c.saved);

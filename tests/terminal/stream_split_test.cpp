@@ -27,10 +27,7 @@ const std::string ESC = "\x1b";
 using Demux = terminal_state_test;
 
 void fresh_connection() {
-    client_reset_state();
-    panes_reset();
-    ports_reset();
-    stream_split_reset();
+    dorlink_reset_all();
 }
 
 void feed(const std::vector<std::string>& blocks) {
