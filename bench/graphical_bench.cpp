@@ -1,9 +1,10 @@
-// ZAVDorlink's receive path on the mixed stream, cut in receives of 512
+// ZAVDorlink's receive path on the mixed stream, cut in receives of 64 kB
 // bytes as its poll takes them: the split alone, and the split with both pane
 // writers into real text buffers (without a display; the views are absent).
 #include "mixed_stream.h"
 #include "panes.h"
 #include "rate_reporter.h"
+#include "receive_drain.h"
 #include "settings.h"
 #include "stream_split.h"
 #include "window.h"
@@ -19,11 +20,12 @@
 
 namespace {
 
-constexpr size_t RECEIVE = 512;
+constexpr size_t RECEIVE = ReceiveSize;
 constexpr size_t SPLIT_STREAM_BYTES = 8 << 20;
 constexpr size_t PANE_STREAM_BYTES = 2 << 20;
-// The program takes at most one receive per 200 ms poll.
-constexpr double POLL_BYTES_PER_SECOND = RECEIVE * 5.0;
+// The program once took one receive of 512 bytes per 200 ms poll: the rate
+// that the pane writers are set against.
+constexpr double POLL_BYTES_PER_SECOND = 512 * 5.0;
 
 const std::vector<unsigned char>& stream(size_t bytes) {
     static std::map<size_t, std::vector<unsigned char>> made;
@@ -111,8 +113,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const auto& [name, value] : reporter.rate)
         if (name == "BM_graphical_panes_into_text_buffers")
-            printf("pane writers: %.1f MB/s, %.0f times what the 200 ms poll of 512 bytes "
-                   "takes in (%.0f bytes/s)\n",
+            printf("pane writers: %.1f MB/s, %.0f times what the old 200 ms poll of 512 bytes "
+                   "took in (%.0f bytes/s)\n",
                    value / 1e6, value / POLL_BYTES_PER_SECOND, POLL_BYTES_PER_SECOND);
     benchmark::Shutdown();
     return 0;

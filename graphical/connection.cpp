@@ -35,10 +35,6 @@ const char DisMsg[] = "*** Disconnected\r";
 
 namespace {
 
-// Per tick: at most this much, and no longer than this, so that a flood never
-// keeps the window from drawing and answering for long.
-constexpr std::size_t DrainBytesPerTick = 256 * 1024;
-constexpr int DrainBudgetMs = 30;
 constexpr int ConnectLimitMs = 5000;
 
 // The host a socket was opened for, taken whole when its connect starts: the

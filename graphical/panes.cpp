@@ -58,26 +58,61 @@ void drop_oldest(GtkTextBuffer* buffer) {
     gtk_text_buffer_delete(buffer, &start, &cut);
 }
 
-// Inserts one line (converted to valid UTF-8, in pieces of the fixed buffer)
-// and a newline.
-void insert_line(void* ctx, std::span<const unsigned char> line, int tag_index) {
-    pane& p = *static_cast<pane*>(ctx);
-    if (!p.buffer) return;
-    GtkTextTag* colour = tag_index >= 0 ? p.tags[tag_index] : nullptr;
+// The uncoloured lines of one write, converted to valid UTF-8 and each ended
+// by a newline, wait here to go into their pane in one insert: an insert and
+// the signals behind it cost the toolkit far more than the bytes do.
+constexpr std::size_t BatchSize = 64 * 1024;
+char Batch[BatchSize];
+std::size_t BatchLen;
+
+void flush_batch(pane& p) {
+    if (BatchLen == 0) return;
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(p.buffer, &end);
+    gtk_text_buffer_insert(p.buffer, &end, Batch, static_cast<gint>(BatchLen));
+    BatchLen = 0;
+}
+
+// Adds `line` and a newline to the batch, inserting the batch whenever it is full.
+void batch_line(pane& p, std::span<const unsigned char> line) {
+    for (;;) {
+        // Room for at least one character and the newline.
+        if (BatchSize - BatchLen < 8) flush_batch(p);
+        converted_text c =
+            to_display_text(line, std::span(Batch + BatchLen, BatchSize - BatchLen - 1), p.bells);
+        BatchLen += c.written;
+        line = line.subspan(c.used);
+        if (line.empty()) break;
+        flush_batch(p);
+    }
+    Batch[BatchLen++] = '\n';
+}
+
+// Inserts one coloured line (converted to valid UTF-8, in pieces of the
+// fixed buffer) after the uncoloured lines before it. Its newline, which
+// carries no colour, starts the next batch.
+void insert_coloured(pane& p, std::span<const unsigned char> line, GtkTextTag* colour) {
+    flush_batch(p);
     static char utf8[4096];
     GtkTextIter end;
     while (!line.empty()) {
         converted_text c = to_display_text(line, utf8, p.bells);
-        gtk_text_buffer_get_end_iter(p.buffer, &end);
-        if (colour)
-            gtk_text_buffer_insert_with_tags(p.buffer, &end, utf8, static_cast<gint>(c.written),
-                                             colour, nullptr);
-        else
-            gtk_text_buffer_insert(p.buffer, &end, utf8, static_cast<gint>(c.written));
         line = line.subspan(c.used);
+        gtk_text_buffer_get_end_iter(p.buffer, &end);
+        gtk_text_buffer_insert_with_tags(p.buffer, &end, utf8, static_cast<gint>(c.written), colour,
+                                         nullptr);
     }
-    gtk_text_buffer_get_end_iter(p.buffer, &end);
-    gtk_text_buffer_insert(p.buffer, &end, "\n", 1);
+    Batch[BatchLen++] = '\n';
+}
+
+// A finished line: uncoloured ones are batched, a coloured one goes in at once.
+void insert_line(void* ctx, std::span<const unsigned char> line, int tag_index) {
+    pane& p = *static_cast<pane*>(ctx);
+    if (!p.buffer) return;
+    if (tag_index >= 0)
+        insert_coloured(p, line, p.tags[tag_index]);
+    else
+        batch_line(p, line);
     p.inserted = true;
 }
 
@@ -87,6 +122,7 @@ void write_pane(pane p, partial_line held, const char* data, int len) {
     std::span<const unsigned char> bytes;
     if (data && len > 0) bytes = std::span(reinterpret_cast<const unsigned char*>(data), len);
     int bells = assemble_lines(held, bytes, p.bells, line_sink{insert_line, &p});
+    if (p.buffer) flush_batch(p);
     // The oldest lines go once per write, in one delete, not one per line.
     if (p.inserted) drop_oldest(p.buffer);
     if (p.inserted && p.pane_view) {
@@ -213,6 +249,7 @@ void panes_reset() {
     if (ScrollTimerId) g_source_remove(ScrollTimerId);
     ScrollTimerId = 0;
     HintOn = false;
+    BatchLen = 0;
     SaveLen = 0;
     MonSaveLen = 0;
     std::fill(std::begin(tag), std::end(tag), nullptr);

@@ -21,7 +21,12 @@ drain_result drain_socket(int fd, int& mon_data, const split_sink& sink, std::si
     drain_result r{drain_outcome::drained, 0, 0, 0};
     long long deadline = now_us() + static_cast<long long>(budget_ms) * 1000;
     for (;;) {
-        ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        std::size_t want = max_bytes - r.bytes < sizeof buf ? max_bytes - r.bytes : sizeof buf;
+        if (want == 0) {
+            r.outcome = drain_outcome::more_waiting;
+            return r;
+        }
+        ssize_t n = recv(fd, buf, want, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return r;
         if (n <= 0) {

@@ -1,4 +1,4 @@
-// Takes in what a socket holds, in receives of at most 512 bytes that each go
+// Takes in what a socket holds, in receives of at most 64 kB that each go
 // through the receive split, up to a bound per call so that the window keeps
 // answering while a node floods it. Knows nothing of the toolkit.
 #pragma once
@@ -7,7 +7,13 @@
 
 #include <cstddef>
 
-inline constexpr int ReceiveSize = 512;
+inline constexpr int ReceiveSize = 64 * 1024;
+// What the session's drain takes per tick at most, and for how long: large
+// enough that a flood costs the toolkit one layout of the newest lines per
+// tick rather than one per small receive, short enough that the window
+// still answers within a tenth of a second.
+inline constexpr std::size_t DrainBytesPerTick = 4 * 1024 * 1024;
+inline constexpr int DrainBudgetMs = 100;
 
 enum class drain_outcome {
     drained,      // nothing more is waiting now
@@ -24,7 +30,8 @@ struct drain_result {
 
 // Receives from `fd` without waiting, each block split with `mon_data` into
 // `sink`, until nothing is waiting, the peer has ended, `max_bytes` have been
-// taken or `budget_ms` of wall-clock time have passed (checked after every
-// receive, so one receive more may follow the deadline's start).
+// taken (never more: the last receive asks for what is left) or `budget_ms`
+// of wall-clock time have passed (checked after every receive, so one
+// receive more may follow the deadline's start).
 drain_result drain_socket(int fd, int& mon_data, const split_sink& sink, std::size_t max_bytes,
                           int budget_ms);

@@ -1,6 +1,7 @@
 // The per-tick drain of the session socket: everything waiting is taken in a
-// few ticks, in receives of at most 512 bytes, split as one receive at a time
-// always was; the end of the stream is noticed.
+// few ticks, in receives of at most 64 kB, split as one receive at a time
+// always was; a tick never takes more than its bound; the end of the stream
+// is noticed.
 #include "receive_drain.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ void to_out(void* ctx, std::span<const unsigned char> p) {
     log_of(ctx).push_back({false, std::string(p.begin(), p.end())});
 }
 
-// A stream of session lines and monitor frames that cross the 512-byte blocks
+// A stream of session lines and monitor frames that cross the receive blocks
 // at every kind of place.
 std::string mixed_stream(std::size_t size) {
     std::string s;
@@ -79,19 +80,20 @@ TEST(ReceiveDrain, AMegabyteWaitingIsTakenInAFewTicksSplitAsByOneReceiveAtATime)
     do {
         r = drain_socket(fds[0], mon_data, split_sink{to_mon, to_out, &got}, 256 * 1024, 1000);
         taken += r.bytes;
-        EXPECT_LE(r.largest, 512u);
+        EXPECT_LE(r.largest, static_cast<std::size_t>(ReceiveSize));
         ++ticks;
     } while (r.outcome == drain_outcome::more_waiting && ticks < 100);
     EXPECT_EQ(r.outcome, drain_outcome::ended);
     EXPECT_EQ(taken, stream.size());
     EXPECT_LE(ticks, 5); // four ticks of 256 KB, and the end
 
-    // The same bytes split in blocks of 512, as single receives took them.
+    // The same bytes split in blocks of 64 kB, as single receives took them.
     std::vector<piece> expected;
     int expected_mon = 0;
-    for (std::size_t off = 0; off < stream.size(); off += 512) {
+    const std::size_t block_size = ReceiveSize;
+    for (std::size_t off = 0; off < stream.size(); off += block_size) {
         std::string_view block(stream.data() + off,
-                               std::min<std::size_t>(512, stream.size() - off));
+                               std::min<std::size_t>(block_size, stream.size() - off));
         split_received(
             std::span(reinterpret_cast<const unsigned char*>(block.data()), block.size()),
             expected_mon, split_sink{to_mon, to_out, &expected});
@@ -128,17 +130,22 @@ TEST(ReceiveDrain, StopsWhenNothingWaitsAndTellsTheEndApart) {
     close(fds[0]);
 }
 
-TEST(ReceiveDrain, TheByteBoundEndsATickWithMoreWaiting) {
+// A receive of 64 kB would overshoot a bound below it: the tick asks for
+// what is left of its bound and no more.
+TEST(ReceiveDrain, TheByteBoundEndsATickWithMoreWaitingAndIsNeverPassed) {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     std::string data(4096, 'x');
     ASSERT_EQ(send(fds[1], data.data(), data.size(), 0), 4096);
     std::vector<piece> got;
     int mon_data = 0;
-    drain_result r = drain_socket(fds[0], mon_data, split_sink{to_mon, to_out, &got}, 1024, 1000);
+    drain_result r = drain_socket(fds[0], mon_data, split_sink{to_mon, to_out, &got}, 1000, 1000);
     EXPECT_EQ(r.outcome, drain_outcome::more_waiting);
-    EXPECT_EQ(r.bytes, 1024u);
-    EXPECT_EQ(r.receives, 2);
+    EXPECT_EQ(r.bytes, 1000u);
+    EXPECT_EQ(r.receives, 1);
+    r = drain_socket(fds[0], mon_data, split_sink{to_mon, to_out, &got}, 1 << 20, 1000);
+    EXPECT_EQ(r.outcome, drain_outcome::drained);
+    EXPECT_EQ(r.bytes, 3096u);
     close(fds[0]);
     close(fds[1]);
 }

@@ -152,10 +152,10 @@ TEST_F(Session, MonitorFramesShowInTheUpperPaneInTheirColours) {
     EXPECT_EQ(count_colour(png, lower, 0, 255, 0), 0);
 }
 
-// The taking in one tick is held to in stream_split_test, where the ticks are
-// the test's own; here the real program takes the bytes in receives of at
-// most 512 (a loaded machine may show the queue between two of them).
-TEST_F(Session, FifteenHundredQueuedBytesAreTakenInReceivesOf512) {
+// The taking in one tick is held to in receive_drain_test, where the ticks
+// are the test's own; here the real program takes 1500 queued bytes in one
+// receive (receives take up to 64 kB).
+TEST_F(Session, FifteenHundredQueuedBytesAreTakenInOneReceive) {
     start();
     ASSERT_TRUE(connect_by_enter(*app, node));
     std::string block;
@@ -170,10 +170,9 @@ TEST_F(Session, FifteenHundredQueuedBytesAreTakenInReceivesOf512) {
         if (q >= 0 && seen.insert(q).second) order.push_back(q);
         return q == 0;
     });
-    // In receives of 512, 512 and 476 bytes.
+    // All of it, or nothing: never a part left waiting.
     ASSERT_FALSE(order.empty());
-    for (int q : order)
-        EXPECT_TRUE(q == 1500 || q == 988 || q == 476 || q == 0) << ::testing::PrintToString(order);
+    for (int q : order) EXPECT_TRUE(q == 1500 || q == 0) << ::testing::PrintToString(order);
     EXPECT_EQ(order.back(), 0) << ::testing::PrintToString(order);
     std::string out = pane_text(*app, LogOutputItem, "Log Output");
     EXPECT_EQ(out.size(), 1500u);
