@@ -19,7 +19,7 @@ set -euo pipefail
 terminal_pkgs=(g++ cmake make pkg-config libncurses-dev)
 graphical_pkgs=(libgtk2.0-dev)
 package_pkgs=(build-essential dpkg-dev debhelper libcairo2-dev)
-test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux xvfb xauth xdotool
+test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux xvfb xauth xdotool xterm
            x11-utils imagemagick clang clang-format libclang-rt-14-dev netcat-openbsd
            desktop-file-utils man-db groff fakeroot file fonts-dejavu-core
            devscripts lintian appstream autopkgtest python3)
