@@ -30,6 +30,8 @@ char Password[HostCount][PasswordSize];
 std::int32_t PortMask, mtxparam, MCOM, MonNODES, MONColour, muionly;
 std::int32_t MonPorts, ChatMode, Bells, CurrentHost, Reconnect, Scrollback;
 
+session_keys SharedKeys;
+
 int gx, gy;
 int PosX, PosY;
 int width, height;
@@ -41,7 +43,7 @@ namespace {
 // The file as last read, and the text a save makes of it. A save adds at most
 // the keys it sets, each well under a kilobyte.
 char file_text[SettingsFileMax];
-char saved_text[SettingsFileMax + 16384];
+char saved_text[SettingsFileMax + 65536];
 // What the last save did to the file's mode, "" when nothing.
 char private_notice[ConfigPathSize + 128];
 
@@ -254,6 +256,17 @@ void read_integer_keys(std::string_view text) {
     if (CurrentHost < 0 || CurrentHost >= HostCount) CurrentHost = 0;
     if (MonPorts < 0) MonPorts = 0;
     if (MonPorts > MaxPortItems) MonPorts = MaxPortItems;
+}
+
+// The shared keys of "Session 1"; the last line of a key counts.
+void read_shared_keys(std::string_view text) {
+    session_keys_reset(SharedKeys);
+    bool in_session = false;
+    while (!text.empty()) {
+        parsed_line p = parse_line(next_line(text).text);
+        if (p.kind == line_kind::group) in_session = p.name == SessionGroup;
+        if (p.kind == line_kind::key && in_session) session_keys_take(SharedKeys, p.name, p.value);
+    }
 }
 
 // The host line scan goes by pieces of at most 1023 bytes: a longer line is
@@ -575,7 +588,8 @@ bool save_settings(std::span<const setting> keys, std::size_t& len,
 struct exit_keys {
     char numbers[10][16];
     char position[64];
-    setting keys[13];
+    session_key_line shared[SESSION_KEY_COUNT];
+    setting keys[13 + SESSION_KEY_COUNT];
 };
 
 void make_exit_keys(exit_keys& e) {
@@ -597,6 +611,12 @@ void make_exit_keys(exit_keys& e) {
     // Written when on, and kept up to date where the file has it already, so
     // that a file that never had it is saved as before.
     e.keys[12] = {"Reconnect", Reconnect ? "1" : "0", Reconnect != 0, true};
+    // The same for the shared keys: added only when not at their default.
+    session_keys_lines(SharedKeys, e.shared);
+    for (int i = 0; i < SESSION_KEY_COUNT; ++i) {
+        const session_key_line& k = e.shared[i];
+        e.keys[13 + i] = {k.key.data(), k.value.data(), !k.is_default, i == SESSION_KEY_COUNT - 1};
+    }
 }
 
 // The keys of host `index`'s save, its values escaped.
@@ -656,6 +676,7 @@ void read_settings_text(std::string_view text) {
     width = g.width;
     height = g.height;
     read_integer_keys(keys);
+    read_shared_keys(keys);
     scan_host_lines(text);
 }
 
@@ -830,4 +851,5 @@ void settings_reset() {
     PortMask = mtxparam = MCOM = MonNODES = MONColour = muionly = 0;
     MonPorts = ChatMode = Bells = CurrentHost = Reconnect = Scrollback = 0;
     gx = gy = PosX = PosY = width = height = 0;
+    session_keys_reset(SharedKeys);
 }

@@ -3,6 +3,8 @@
 // "[Session 1]", read at start and saved when the program ends.
 #pragma once
 
+#include "session_keys.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -40,6 +42,11 @@ extern std::int32_t Reconnect;
 extern std::int32_t Scrollback;
 inline constexpr std::int32_t ScrollbackMin = 100;
 inline constexpr std::int32_t ScrollbackMax = 100000;
+
+// Highlight=, Macro1= to Macro12= and Timestamps= of "Session 1", shared with
+// dorlink: read with the other keys, and saved at exit where they differ from
+// their defaults or the file holds them already.
+extern session_keys SharedKeys;
 
 // The window's geometry. Its position from the settings, used once at start-up:
 extern int gx, gy;

@@ -2,6 +2,7 @@
 // host editor) and the legacy host list ~/.dorlinkrc (read only).
 #include "settings.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "text.h"
 
 char cfg_path[CFG_PATH_BYTES];
+session_keys shared_keys;
 
 namespace {
 
@@ -59,7 +61,9 @@ FILE* open_regular(const char* path, const char* what) {
 using std::string_view;
 
 constexpr int SECTION_BYTES = 64; // section names are cut to 63 characters
-constexpr int PIECE_BYTES = 512;  // lines are read in pieces of at most 511 characters
+// Lines are read in pieces of at most 4095 characters: room for a macro of
+// full length with every character escaped.
+constexpr int PIECE_BYTES = 4096;
 
 // Fills buf with "<home>/<name>"; false, with buf empty, when there is no
 // home directory (the settings must not land in whatever directory the
@@ -105,6 +109,7 @@ bool digit_groups(string_view value) {
 }
 
 void apply_session_key(string_view key, string_view value) {
+    if (session_keys_take(shared_keys, key, value)) return;
     struct int_key {
         string_view key;
         int32_t* target;
@@ -303,6 +308,7 @@ const char* choose_home(const char* home_env, const char* passwd_dir) {
 
 void load_config() {
     cfg_notice[0] = '\0';
+    session_keys_reset(shared_keys);
     if (!form_cfg_path()) return;
     FILE* f = open_regular(cfg_path, "Settings file");
     if (!f) {
@@ -320,6 +326,7 @@ const char* settings_notice() {
 void settings_reset() {
     cfg_path[0] = '\0';
     cfg_notice[0] = '\0';
+    session_keys_reset(shared_keys);
 }
 
 int format_config(char* buf, size_t size) {
@@ -342,6 +349,11 @@ int format_config(char* buf, size_t size) {
             put_text_key(out, key, port_names[n - 1], PORT_NAME_BYTES);
         }
     }
+    // The shared keys, escaped (a macro's lines as \n), each only when set.
+    static std::array<session_key_line, SESSION_KEY_COUNT> shared;
+    session_keys_lines(shared_keys, shared);
+    for (const session_key_line& k : shared)
+        if (!k.is_default) put(out, "%s=%s\n", k.key.data(), k.value.data());
     for (int i = 0; i < count; i++) {
         const host_entry& h = hosts[i];
         put(out, "\n[Host%d]\n", i + 1);

@@ -3,11 +3,19 @@
 
 #include <cstddef>
 
+#include "session_keys.h"
+
 inline constexpr int CFG_PATH_BYTES = 4096;
 extern char cfg_path[CFG_PATH_BYTES];
 
-// Room for the longest settings text: every port renamed and four hosts with full fields.
-inline constexpr int CONFIG_TEXT_BYTES = 8192;
+// Highlight=, Macro1= to Macro12= and Timestamps= of "[Session 1]", shared
+// with the graphical client; load_config sets them, save_config writes those
+// that are not at their default.
+extern session_keys shared_keys;
+
+// Room for the longest settings text: every port renamed, four hosts with
+// full fields, the highlight list and twelve macros of full length escaped.
+inline constexpr int CONFIG_TEXT_BYTES = 65536;
 
 // Reads the settings file, or the legacy host list when it cannot be opened.
 // Without a home directory it reads neither. Shows nothing: what the user

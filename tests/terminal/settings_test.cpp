@@ -209,8 +209,8 @@ TEST_F(Settings, LinesAndKeysAreReadExactly) {
              EXPECT_STREQ(hosts[1].host, "x");
          }},
         {"the rest of a long line is a line of its own",
-         "[Session 1]\n" + std::string(511, 'x') + "MTX=0\n", [] { EXPECT_EQ(mon_tx, 0); }},
-        {"a piece ends after 511 characters", "[Session 1]\n" + std::string(510, 'x') + "MTX=0\n",
+         "[Session 1]\n" + std::string(4095, 'x') + "MTX=0\n", [] { EXPECT_EQ(mon_tx, 0); }},
+        {"a piece ends after 4095 characters", "[Session 1]\n" + std::string(4094, 'x') + "MTX=0\n",
          [] { EXPECT_EQ(mon_tx, 1); }},
         {"no line end at the end of the file", "[Session 1]\nMTX=0", [] { EXPECT_EQ(mon_tx, 0); }},
         {"empty file", "",
