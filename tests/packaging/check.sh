@@ -416,12 +416,18 @@ check_autopkgtest() {
     fi
     rm -rf "$SCRATCH/autopkgtest"
     set +e
-    # The lock is the machine's, whatever TMPDIR each run has.
-    flock -w 900 /run/lock/dorlink-autopkgtest.lock \
+    # The lock is the machine's, whatever TMPDIR each run has, and it is held
+    # until the packages are gone again, so that a run waiting for it never
+    # installs while another removes.
+    (
+        flock -w 900 9 || exit 99
         autopkgtest --output-dir "$SCRATCH/autopkgtest" "${dsc[0]}" \
-        "$(deb_of dorlink)" "$(deb_of zavdorlink)" -- null >"$log" 2>&1
+            "$(deb_of dorlink)" "$(deb_of zavdorlink)" -- null >"$log" 2>&1
+        rc=$?
+        dpkg --purge dorlink zavdorlink >>"$log" 2>&1
+        exit $rc
+    ) 9>/run/lock/dorlink-autopkgtest.lock
     rc=$?
-    dpkg --purge dorlink zavdorlink >>"$log" 2>&1
     set -e
     sed -n '/^ok: /p; /^FAIL: /p; /^programs /p' "$log"
     [ $rc -eq 0 ] || {
