@@ -16,6 +16,13 @@ bool input_secret;
 
 namespace {
 
+// Whether a connection was up at the last look, to tell when a new session begins.
+bool session_up;
+
+} // namespace
+
+namespace {
+
 // Replaces the input line with a NUL-terminated text of at most 511 bytes.
 void set_input(const char* text) {
     size_t n = strnlen(text, INPUT_BYTES - 1);
@@ -72,6 +79,7 @@ void input_reset() {
     hist_count = 0;
     hist_pos = -1;
     input_secret = false;
+    session_up = false;
 }
 
 namespace {
@@ -129,6 +137,17 @@ std::string_view newest_pane_text(pane_id id) {
 
 void input_watch_prompt(std::string_view newest) {
     if (is_password_prompt(newest)) input_secret = true;
+}
+
+bool input_watch_session(bool connected) {
+    const bool began = connected && !session_up;
+    session_up = connected;
+    if (!began || !input_secret) return false;
+    // What was typed for the old session's prompt is dropped unseen.
+    input_secret = false;
+    input_len = 0;
+    hist_pos = -1;
+    return true;
 }
 
 int32_t mask_text(const char* text, int32_t len, char* out, int32_t size) {

@@ -37,6 +37,11 @@ void input_reset(); // empties the input line and the history, and ends a secret
 // Makes the line being typed a secret one when the newest text is a password
 // prompt. The mark stays until the line is entered, whatever the node sends.
 void input_watch_prompt(std::string_view newest);
+// Told whether a connection is up, at each look for the prompt: when a new
+// session began, a secret line ends, as a password prompt answers only the
+// session that sent it; its typed characters are dropped (they would show in
+// clear otherwise). Returns whether a secret line ended.
+bool input_watch_session(bool connected);
 // Fills out with one '*' for each character of text (a UTF-8 character is one);
 // returns the count written, at most size.
 int32_t mask_text(const char* text, int32_t len, char* out, int32_t size);

@@ -168,8 +168,12 @@ int32_t scroll_page_forward(int32_t scroll, int32_t page) {
 
 // Looks at the node's newest text only when the output pane has changed since
 // the last look: a paste of megabytes would otherwise scan the newest line
-// once for every key.
+// once for every key. Only the newest text of the current session counts: when a new session
+// begins, a secret line of the one before ends (the new session's own
+// notice, "Connected to ...", is the newest text then). A session that ends
+// keeps the mask, so that a password being typed stays hidden.
 void watch_password_prompt() {
+    if (input_watch_session(connected != 0)) redraw_mark(REDRAW_INPUT);
     if (state.prompt_seen == out_changes) return;
     state.prompt_seen = out_changes;
     input_watch_prompt(newest_pane_text(pane_id::output));
@@ -255,11 +259,11 @@ void interactive_loop() {
         // The status line's clock, and whatever the features marked.
         redraw_mark(REDRAW_STATUS);
         screen_draw_marked();
-        // A password prompt that just came shows the line typed so far as asterisks.
-        if (!input_secret) {
-            watch_password_prompt();
-            if (input_secret) draw_input();
-        }
+        // A password prompt that just came shows the line typed so far as
+        // asterisks; a session that came or went ends a secret line.
+        const bool was_secret = input_secret;
+        watch_password_prompt();
+        if (input_secret != was_secret) draw_input();
 
         fd_set readable;
         fd_set writable;

@@ -205,6 +205,30 @@ TEST_F(AtThePrompt, AnEmptyEnterKeepsThePromptsMask) {
     EXPECT_EQ(hist_count, 0);
 }
 
+// The mask outlived its session: after a disconnect at the password prompt
+// and a new connection, the new session's "user:" got asterisks.
+TEST_F(AtThePrompt, ANewSessionStartsUnmaskedAndTheOldPromptsTypingIsDropped) {
+    from_node("password:\r");
+    type("s3");
+    ASSERT_TRUE(input_secret);
+    // The session ends: what is typed on stays hidden.
+    connected = 0;
+    type("c");
+    EXPECT_TRUE(input_secret);
+    // A new session: its own prompt decides.
+    connected = 1;
+    out_notice("Connected to SimNode\n", 0);
+    from_node("user:\r");
+    type("n0call");
+    EXPECT_FALSE(input_secret);
+    EXPECT_EQ(std::string(input_buf, static_cast<size_t>(input_len)), "n0call");
+    handle_key('\r');
+    EXPECT_EQ(at_node(), "n0call\r");
+    EXPECT_EQ(newest_line(), "> n0call");
+    EXPECT_EQ(log_text(), "password:\ruser:\rn0call\r");
+    EXPECT_EQ(hist_count, 1);
+}
+
 TEST_F(AtThePrompt, WithoutAConnectionTheSecretLineIsNotStoredEither) {
     from_node("password:\r");
     connected = 0;

@@ -210,3 +210,66 @@ TEST(ManualLogin, PasswordWasShownStoredAndLoggedInClear) {
     EXPECT_NE(log.find("n0call\r"), std::string::npos) << log;
     EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
 }
+
+// The mask of the password prompt outlived its session: after Ctrl+A D and
+// Ctrl+A C, or an automatic reconnect, the new session's "user:" prompt got
+// "> ******", and so did the echo and the log.
+TEST(ManualLogin, ANewSessionStartsUnmaskedAfterADisconnectOrAReconnect) {
+    const temp_dir home_dir("dorlink-home");
+    ASSERT_FALSE(home_dir.path().empty());
+    const std::string& home = home_dir.path();
+    // Each connection is closed 6 s after it was made: the second one ends so.
+    simnode_process node(SIMNODE_BINARY, {"--account", "n0call:s3cret", "--interval", "100000",
+                                          "--close-after", "6000"});
+    ASSERT_TRUE(node.ok());
+    ASSERT_TRUE(write_file(home + "/.ZAVDorlink.ini",
+                           "[Session 1]\nReconnect=1\n[Host1]\nHost=127.0.0.1\nPort=" +
+                               node.port_text() + "\nPath=SimNode\n"));
+    // Tall, so that every session's lines stay on the screen.
+    constexpr int INPUT_ROW = 66;
+    tmux_screen s("sh -c \"cd '" + home + "' && exec '" + DORLINK_BINARY + "' -c 0\"", 100, 70,
+                  {"HOME=" + home, "DORLINK_TEST_RECONNECT_DELAY=100"});
+    const auto input_is = [&](const std::string& text) {
+        return s.wait_until([&] { return s.row(INPUT_ROW) == text; });
+    };
+    const auto sent_user_names = [&] { return count_of(node.recorded(), "n0call\r"); };
+    // At the n-th "user:" prompt: the user name is shown, sent and echoed as typed.
+    const auto user_name_in_clear = [&](size_t n) {
+        ASSERT_TRUE(s.wait_until([&] { return count_of(s.text(), "user:") >= n; })) << s.text();
+        // What was typed at the old session's password prompt is gone.
+        EXPECT_TRUE(input_is(">")) << s.text();
+        s.type("n0call");
+        ASSERT_TRUE(input_is("> n0call")) << s.text();
+        s.keys({"Enter"});
+        ASSERT_TRUE(s.wait_until([&] { return sent_user_names() == n; })) << node.recorded();
+        ASSERT_TRUE(s.wait_until([&] { return count_of(s.text(), "> n0call") == n; })) << s.text();
+        EXPECT_EQ(s.text().find("> **"), std::string::npos) << s.text();
+    };
+    // At the password prompt that follows: typed into but not entered.
+    const auto typed_at_password_prompt = [&](size_t n) {
+        ASSERT_TRUE(s.wait_until([&] { return count_of(s.text(), "password:") >= n; })) << s.text();
+        s.type("s3");
+        ASSERT_TRUE(input_is("> **")) << s.text();
+    };
+
+    user_name_in_clear(1);
+    typed_at_password_prompt(1);
+    s.keys({"C-a", "d"});
+    ASSERT_TRUE(s.wait_for("Disconnected")) << s.text();
+    s.keys({"C-a", "c"});
+    {
+        SCOPED_TRACE("after Ctrl+A D and Ctrl+A C");
+        user_name_in_clear(2);
+    }
+    typed_at_password_prompt(2);
+    // The node ends this session by itself, and dorlink reconnects.
+    ASSERT_TRUE(s.wait_for("Reconnecting", std::chrono::seconds(20))) << s.text();
+    {
+        SCOPED_TRACE("after an automatic reconnect");
+        user_name_in_clear(3);
+    }
+    s.keys({"C-a", "q"});
+    EXPECT_TRUE(s.wait_exit());
+    // The node never got the half-typed passwords.
+    EXPECT_EQ(node.recorded().find("s3"), std::string::npos) << node.recorded();
+}
