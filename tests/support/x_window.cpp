@@ -251,20 +251,41 @@ int x_display::count_bells(std::chrono::milliseconds limit) {
     return done ? count : -1;
 }
 
-void click_at(const x_display& d, int x, int y) {
+bool x_display::pointer_at(int x, int y) {
+    Window root, child;
+    int rx = -1, ry = -1, wx, wy;
+    unsigned mask;
+    return XQueryPointer(dpy_, DefaultRootWindow(dpy_), &root, &child, &rx, &ry, &wx, &wy, &mask) &&
+           rx == x && ry == y;
+}
+
+namespace {
+
+// xdotool's "mousemove --sync" waits for the pointer to move, and so until
+// its time-out when the pointer is at that place already (the same menu
+// opened twice): then there is no move to make.
+std::vector<std::string> move_then(x_display& d, int x, int y, std::vector<std::string> then) {
+    std::vector<std::string> argv{"xdotool"};
+    if (!d.pointer_at(x, y))
+        argv.insert(argv.end(), {"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    argv.insert(argv.end(), then.begin(), then.end());
+    return argv;
+}
+
+} // namespace
+
+void click_at(x_display& d, int x, int y) {
+    run_command(move_then(d, x, y, {"click", "1"}), d.name());
+}
+
+void double_click_at(x_display& d, int x, int y, std::chrono::milliseconds gap) {
     run_command(
-        {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"},
+        move_then(d, x, y, {"click", "--repeat", "2", "--delay", std::to_string(gap.count()), "1"}),
         d.name());
 }
 
-void double_click_at(const x_display& d, int x, int y, std::chrono::milliseconds gap) {
-    run_command({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click",
-                 "--repeat", "2", "--delay", std::to_string(gap.count()), "1"},
-                d.name());
-}
-
-void move_to(const x_display& d, int x, int y) {
-    run_command({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}, d.name());
+void move_to(x_display& d, int x, int y) {
+    if (!d.pointer_at(x, y)) run_command(move_then(d, x, y, {}), d.name());
 }
 
 // One xdotool process each: the focus first, then the input, chained.

@@ -38,6 +38,8 @@ class x_display {
                     std::chrono::milliseconds limit = 10s);
     x_rect geometry(unsigned long win); // relative to the root window
     bool has_icon(unsigned long win);
+    // Whether the pointer is at (x, y) of the screen.
+    bool pointer_at(int x, int y);
     // Sends WM_DELETE_WINDOW, as a window manager's close button does.
     void close_window(unsigned long win);
 
@@ -62,10 +64,10 @@ class x_display {
 };
 
 // Input as a person gives it, through xdotool on the display.
-void click_at(const x_display& d, int x, int y);
+void click_at(x_display& d, int x, int y);
 // Two clicks `gap` apart at one place, as a quick double click.
-void double_click_at(const x_display& d, int x, int y, std::chrono::milliseconds gap);
-void move_to(const x_display& d, int x, int y);
+void double_click_at(x_display& d, int x, int y, std::chrono::milliseconds gap);
+void move_to(x_display& d, int x, int y);
 void type_text(const x_display& d, unsigned long win, const std::string& text);
 void press_key(const x_display& d, unsigned long win, const std::string& key);
 // Keys one after another, in one xdotool process.
