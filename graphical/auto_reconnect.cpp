@@ -21,8 +21,12 @@ constexpr int TickMs = 200;
 constexpr char TestDelayVar[] = "ZAVDORLINK_TEST_RECONNECT_DELAY";
 constexpr long TestDelayMaxMs = ReconnectMaxDelay * 1000L;
 
-guint Timer;
-int ShownLeft = -1; // the seconds the title shows now
+// This module's own state; own = {} puts it back as at start.
+struct own_state {
+    guint Timer;
+    int ShownLeft = -1; // the seconds the title shows now
+};
+own_state own;
 
 // The milliseconds the tests' hook gives, or 0 when it is not set (or not a
 // number from 1 to TestDelayMaxMs).
@@ -57,15 +61,15 @@ void show_cancelled() {
 }
 
 void stop_timer() {
-    if (Timer) g_source_remove(Timer);
-    Timer = 0;
-    ShownLeft = -1;
+    if (own.Timer) g_source_remove(own.Timer);
+    own.Timer = 0;
+    own.ShownLeft = -1;
 }
 
 void show_countdown() {
     int left = schedule_seconds_left(Schedule, now_ms());
-    if (left == ShownLeft) return;
-    ShownLeft = left;
+    if (left == own.ShownLeft) return;
+    own.ShownLeft = left;
     SetTitle("ZAVDorlink Version %s - Reconnecting in %d s", VersionString, left);
 }
 
@@ -89,14 +93,14 @@ gboolean tick(gpointer) {
     switch (schedule_tick(Schedule, enabled(), now_ms())) {
     case tick_outcome::none: show_countdown(); return TRUE;
     case tick_outcome::cancelled:
-        Timer = 0;
-        ShownLeft = -1;
+        own.Timer = 0;
+        own.ShownLeft = -1;
         show_cancelled();
         return FALSE;
     case tick_outcome::connect: break;
     }
-    Timer = 0;
-    ShownLeft = -1;
+    own.Timer = 0;
+    own.ShownLeft = -1;
     // The try's own failure starts the next wait, with its own timer.
     try_now();
     return FALSE;
@@ -111,7 +115,7 @@ void start_wait() {
     // Disconnect stays at hand to end the wait.
     session_report_change({session_change::reconnect_waiting, {}, false});
     // The tick keeps its pace against the schedule's seconds.
-    Timer = g_timeout_add(std::max(10, TickMs * ReconnectSecondMs() / 1000), tick, nullptr);
+    own.Timer = g_timeout_add(std::max(10, TickMs * ReconnectSecondMs() / 1000), tick, nullptr);
 }
 
 } // namespace
@@ -145,7 +149,7 @@ void ReconnectSessionEnded(bool asked) {
 }
 
 void ReconnectStop() {
-    bool was_waiting = Timer != 0;
+    bool was_waiting = own.Timer != 0;
     stop_timer();
     // A try's connect still under way is given up too.
     bool was_trying = Schedule.trying;
@@ -164,5 +168,6 @@ bool ReconnectTryFailed(const char* why) {
 
 void auto_reconnect_reset() {
     stop_timer();
+    own = {};
     Schedule = reconnect_schedule{};
 }

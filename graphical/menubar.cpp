@@ -16,18 +16,22 @@
 
 namespace {
 
-GtkWidget* MenuBar;
-GtkWidget* DisconnectItem;
-GtkWidget* MonitorMenu;
-GtkWidget* AddPortMenuItem;
-// The host items of the Connect list and of Setup > TCP Hosts, whose labels
-// follow the host table, and the Connect list's Disconnect item.
-GtkWidget* ConnectHostItems[HostCount];
-GtkWidget* SetupHostItems[HostCount];
-GtkWidget* ConnectDisconnectItem;
+// This module's own state; own = {} puts it back as at start.
+struct own_state {
+    GtkWidget* MenuBar;
+    GtkWidget* DisconnectItem;
+    GtkWidget* MonitorMenu;
+    GtkWidget* AddPortMenuItem;
+    // The host items of the Connect list and of Setup > TCP Hosts, whose labels
+    // follow the host table, and the Connect list's Disconnect item.
+    GtkWidget* ConnectHostItems[HostCount];
+    GtkWidget* SetupHostItems[HostCount];
+    GtkWidget* ConnectDisconnectItem;
 
-// The Connect list's ticks: they flip like any check item's and mean nothing.
-std::int32_t ConnectTicks[HostCount];
+    // The Connect list's ticks: they flip like any check item's and mean nothing.
+    std::int32_t ConnectTicks[HostCount];
+};
+own_state own;
 
 // A menu-bar entry or list item that opens `submenu`.
 GtkWidget* add_submenu_item(GtkWidget* shell, const char* label, GtkWidget* submenu) {
@@ -61,15 +65,15 @@ void append_port_item(int bit) {
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item),
                                    (static_cast<std::uint32_t>(PortMask) >> bit) & 1u);
     g_signal_connect(item, "toggled", G_CALLBACK(PToggled), GINT_TO_POINTER(bit));
-    gtk_menu_shell_append(GTK_MENU_SHELL(MonitorMenu), item);
+    gtk_menu_shell_append(GTK_MENU_SHELL(own.MonitorMenu), item);
 }
 
 GtkWidget* host_label_item(GtkWidget* menu, int index, bool check) {
     char label[HostLabelSize * 2];
     host_label(label, index);
     if (!check) return add_plain_item(menu, label);
-    ConnectTicks[index] = index == CurrentHost;
-    return add_check_item(menu, label, &ConnectTicks[index]);
+    own.ConnectTicks[index] = index == CurrentHost;
+    return add_check_item(menu, label, &own.ConnectTicks[index]);
 }
 
 // Closes the bar after Disconnect has run. Done from an idle call, once the
@@ -77,7 +81,7 @@ GtkWidget* host_label_item(GtkWidget* menu, int index, bool check) {
 // of the pointer and the keyboard, so that a second click runs the second step
 // at once and Enter in the entry works again.
 gboolean close_bar(gpointer) {
-    if (MenuBar) gtk_menu_shell_deactivate(GTK_MENU_SHELL(MenuBar));
+    if (own.MenuBar) gtk_menu_shell_deactivate(GTK_MENU_SHELL(own.MenuBar));
     return FALSE;
 }
 
@@ -128,42 +132,44 @@ void UpdateHostLabels() {
     char label[HostLabelSize * 2];
     for (int i = 0; i < HostCount; ++i) {
         host_label(label, i);
-        if (ConnectHostItems[i]) gtk_menu_item_set_label(GTK_MENU_ITEM(ConnectHostItems[i]), label);
-        if (SetupHostItems[i]) gtk_menu_item_set_label(GTK_MENU_ITEM(SetupHostItems[i]), label);
+        if (own.ConnectHostItems[i])
+            gtk_menu_item_set_label(GTK_MENU_ITEM(own.ConnectHostItems[i]), label);
+        if (own.SetupHostItems[i])
+            gtk_menu_item_set_label(GTK_MENU_ITEM(own.SetupHostItems[i]), label);
     }
     ShowHint();
 }
 
 GtkWidget* get_menubar_menu(GtkWidget* window) {
-    MenuBar = gtk_menu_bar_new();
+    own.MenuBar = gtk_menu_bar_new();
 
     GtkWidget* connect_menu = gtk_menu_new();
     for (int i = 0; i < HostCount; ++i) {
         GtkWidget* item = host_label_item(connect_menu, i, true);
         g_signal_connect(item, "activate", G_CALLBACK(Connect), GINT_TO_POINTER(i));
-        ConnectHostItems[i] = item;
+        own.ConnectHostItems[i] = item;
     }
     gtk_menu_shell_append(GTK_MENU_SHELL(connect_menu), gtk_separator_menu_item_new());
-    ConnectDisconnectItem = add_plain_item(connect_menu, "Disconnect");
-    g_signal_connect(ConnectDisconnectItem, "activate", G_CALLBACK(disconnect_item), nullptr);
+    own.ConnectDisconnectItem = add_plain_item(connect_menu, "Disconnect");
+    g_signal_connect(own.ConnectDisconnectItem, "activate", G_CALLBACK(disconnect_item), nullptr);
     if (window) {
         GtkAccelGroup* keys = gtk_accel_group_new();
         gtk_window_add_accel_group(GTK_WINDOW(window), keys);
-        gtk_widget_add_accelerator(ConnectDisconnectItem, "activate", keys, GDK_d, GDK_CONTROL_MASK,
-                                   GTK_ACCEL_VISIBLE);
+        gtk_widget_add_accelerator(own.ConnectDisconnectItem, "activate", keys, GDK_d,
+                                   GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
     }
-    add_submenu_item(MenuBar, "Connect", connect_menu);
+    add_submenu_item(own.MenuBar, "Connect", connect_menu);
 
     // An entry with an empty list of its own: selecting it runs Disconnect.
-    DisconnectItem = add_submenu_item(MenuBar, "Disconnect", gtk_menu_new());
-    g_signal_connect(DisconnectItem, "activate", G_CALLBACK(disconnect_selected), nullptr);
+    own.DisconnectItem = add_submenu_item(own.MenuBar, "Disconnect", gtk_menu_new());
+    g_signal_connect(own.DisconnectItem, "activate", G_CALLBACK(disconnect_selected), nullptr);
 
     GtkWidget* setup_menu = gtk_menu_new();
     GtkWidget* hosts_menu = gtk_menu_new();
     for (int i = 0; i < HostCount; ++i) {
         GtkWidget* item = host_label_item(hosts_menu, i, false);
         g_signal_connect(item, "activate", G_CALLBACK(Configure), GINT_TO_POINTER(i));
-        SetupHostItems[i] = item;
+        own.SetupHostItems[i] = item;
     }
     add_submenu_item(setup_menu, "TCP Hosts", hosts_menu);
     add_submenu_item(setup_menu, "Properties", gtk_menu_new());
@@ -175,23 +181,23 @@ GtkWidget* get_menubar_menu(GtkWidget* window) {
                      nullptr);
     add_check_item(setup_menu, "Chat Terminal Mode", &ChatMode);
     add_check_item(setup_menu, "Auto Reconnect", &Reconnect);
-    add_submenu_item(MenuBar, "Setup", setup_menu);
+    add_submenu_item(own.MenuBar, "Setup", setup_menu);
 
-    MonitorMenu = gtk_menu_new();
-    add_check_item(MonitorMenu, "Monitor TX", &mtxparam);
-    add_check_item(MonitorMenu, "Monitor Supervisor", &MCOM);
-    add_check_item(MonitorMenu, "Monitor Nodes", &MonNODES);
-    add_check_item(MonitorMenu, "Monitor UI Only", &muionly);
-    add_check_item(MonitorMenu, "Enable Colour", &MONColour);
-    AddPortMenuItem = add_plain_item(MonitorMenu, "Add Port");
-    g_signal_connect(AddPortMenuItem, "activate", G_CALLBACK(AddPortItem), nullptr);
+    own.MonitorMenu = gtk_menu_new();
+    add_check_item(own.MonitorMenu, "Monitor TX", &mtxparam);
+    add_check_item(own.MonitorMenu, "Monitor Supervisor", &MCOM);
+    add_check_item(own.MonitorMenu, "Monitor Nodes", &MonNODES);
+    add_check_item(own.MonitorMenu, "Monitor UI Only", &muionly);
+    add_check_item(own.MonitorMenu, "Enable Colour", &MONColour);
+    own.AddPortMenuItem = add_plain_item(own.MonitorMenu, "Add Port");
+    g_signal_connect(own.AddPortMenuItem, "activate", G_CALLBACK(AddPortItem), nullptr);
     for (int bit = 0; bit < MonPorts && bit < MaxPortItems; ++bit) append_port_item(bit);
-    gtk_widget_set_sensitive(AddPortMenuItem, MonPorts < MaxPortItems);
-    add_submenu_item(MenuBar, "Monitor", MonitorMenu);
+    gtk_widget_set_sensitive(own.AddPortMenuItem, MonPorts < MaxPortItems);
+    add_submenu_item(own.MenuBar, "Monitor", own.MonitorMenu);
 
-    gtk_widget_show_all(MenuBar);
+    gtk_widget_show_all(own.MenuBar);
     SendTraceOptions();
-    return MenuBar;
+    return own.MenuBar;
 }
 
 void Toggled(GtkWidget* item, gpointer flag) {
@@ -213,11 +219,11 @@ void PToggled(GtkWidget* item, gpointer index) {
 
 void AddPortItem() {
     // There are only 32 bits in the mask: "Add Port" stops there.
-    if (!MonitorMenu || MonPorts >= MaxPortItems) return;
+    if (!own.MonitorMenu || MonPorts >= MaxPortItems) return;
     append_port_item(MonPorts);
     ++MonPorts;
-    if (MonPorts >= MaxPortItems) gtk_widget_set_sensitive(AddPortMenuItem, FALSE);
-    gtk_widget_show_all(MenuBar);
+    if (MonPorts >= MaxPortItems) gtk_widget_set_sensitive(own.AddPortMenuItem, FALSE);
+    gtk_widget_show_all(own.MenuBar);
 }
 
 void Connect(GtkWidget*, gpointer index) {
@@ -231,31 +237,26 @@ void Connect(GtkWidget*, gpointer index) {
 // The Connect list stays open to the keyboard while connected, for its
 // Disconnect item; its hosts are what cannot be chosen then.
 void EnableConnectMenu() {
-    for (GtkWidget* item : ConnectHostItems)
+    for (GtkWidget* item : own.ConnectHostItems)
         if (item) gtk_widget_set_sensitive(item, TRUE);
 }
 void DisableConnectMenu() {
-    for (GtkWidget* item : ConnectHostItems)
+    for (GtkWidget* item : own.ConnectHostItems)
         if (item) gtk_widget_set_sensitive(item, FALSE);
 }
 void EnableDisconnectMenu() {
-    if (DisconnectItem) gtk_widget_set_sensitive(DisconnectItem, TRUE);
-    if (ConnectDisconnectItem) gtk_widget_set_sensitive(ConnectDisconnectItem, TRUE);
+    if (own.DisconnectItem) gtk_widget_set_sensitive(own.DisconnectItem, TRUE);
+    if (own.ConnectDisconnectItem) gtk_widget_set_sensitive(own.ConnectDisconnectItem, TRUE);
 }
 void DisableDisconnectMenu() {
-    if (DisconnectItem) gtk_widget_set_sensitive(DisconnectItem, FALSE);
-    if (ConnectDisconnectItem) gtk_widget_set_sensitive(ConnectDisconnectItem, FALSE);
+    if (own.DisconnectItem) gtk_widget_set_sensitive(own.DisconnectItem, FALSE);
+    if (own.ConnectDisconnectItem) gtk_widget_set_sensitive(own.ConnectDisconnectItem, FALSE);
 }
 
 bool DisconnectMenuSensitive() {
-    return DisconnectItem && gtk_widget_get_sensitive(DisconnectItem);
+    return own.DisconnectItem && gtk_widget_get_sensitive(own.DisconnectItem);
 }
 
 void menubar_reset() {
-    MenuBar = DisconnectItem = MonitorMenu = AddPortMenuItem = nullptr;
-    ConnectDisconnectItem = nullptr;
-    for (int i = 0; i < HostCount; ++i) {
-        ConnectHostItems[i] = SetupHostItems[i] = nullptr;
-        ConnectTicks[i] = 0;
-    }
+    own = {};
 }

@@ -20,7 +20,7 @@
 void dorlink_reset_all() {
     forget_windows();
     connection_reset();
-    close_log();
+    session_log_reset();
     settings_reset();
     client_reset_state();
     input_reset();

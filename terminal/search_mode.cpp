@@ -16,18 +16,22 @@
 
 namespace {
 
-search_state state = search_state::off;
-pane_id pane = pane_id::output;
-char text[SEARCH_TEXT_BYTES];
-int32_t text_len;
-search_needle needle;
-int64_t match_serial = -1;  // the line of the shown match
-const char* note = nullptr; // why the last step went nowhere
-// "Not found: TEXT" after a search that found nothing, shown in the input
-// area until the next key: the same line in the output pane is out of sight
-// while the pane is scrolled back.
-char missed[SEARCH_TEXT_BYTES + 16];
-int32_t missed_len;
+// This module's own state; own = {} puts it back as at start.
+struct own_state {
+    search_state state = search_state::off;
+    pane_id pane = pane_id::output;
+    char text[SEARCH_TEXT_BYTES];
+    int32_t text_len;
+    search_needle needle;
+    int64_t match_serial = -1;  // the line of the shown match
+    const char* note = nullptr; // why the last step went nowhere
+    // "Not found: TEXT" after a search that found nothing, shown in the input
+    // area until the next key: the same line in the output pane is out of sight
+    // while the pane is scrolled back.
+    char missed[SEARCH_TEXT_BYTES + 16];
+    int32_t missed_len;
+};
+own_state own;
 
 constexpr char OLDER_NONE[] = "No older match.";
 constexpr char NEWER_NONE[] = "No newer match.";
@@ -41,8 +45,8 @@ std::string_view line_of(const void* ctx, int32_t i) {
 }
 
 search_lines lines_of_pane() {
-    const bool partial = pane_partial_line(pane).len > 0;
-    return {pane_line_count(pane) + (partial ? 1 : 0), line_of, &pane};
+    const bool partial = pane_partial_line(own.pane).len > 0;
+    return {pane_line_count(own.pane) + (partial ? 1 : 0), line_of, &own.pane};
 }
 
 bool monitor_shown() {
@@ -50,54 +54,54 @@ bool monitor_shown() {
 }
 
 void redraw_pane() {
-    redraw_mark(pane == pane_id::output ? REDRAW_OUTPUT : REDRAW_MONITOR);
+    redraw_mark(own.pane == pane_id::output ? REDRAW_OUTPUT : REDRAW_MONITOR);
 }
 
 // Marks the match and scrolls its pane so that the line is the last one shown
 // (a wrapped line ending the view is never pushed off the top).
 void show(const search_found& found) {
-    const int32_t stored = pane_line_count(pane);
-    match_serial = pane_first_serial(pane) + found.line;
-    pane_set_mark(pane, {match_serial, found.hit.start, found.hit.end});
+    const int32_t stored = pane_line_count(own.pane);
+    own.match_serial = pane_first_serial(own.pane) + found.line;
+    pane_set_mark(own.pane, {own.match_serial, found.hit.start, found.hit.end});
     const int32_t scroll = found.line >= stored ? 0 : stored - 1 - found.line;
-    (pane == pane_id::output ? out_scroll : mon_scroll) = scroll;
+    (own.pane == pane_id::output ? out_scroll : mon_scroll) = scroll;
     redraw_pane();
 }
 
 void find_first() {
-    if (!search_prepare(needle, {text, static_cast<size_t>(text_len)})) {
+    if (!search_prepare(own.needle, {own.text, static_cast<size_t>(own.text_len)})) {
         search_leave();
         return;
     }
     const search_lines lines = lines_of_pane();
-    const search_found found = search_step(lines, lines.count, search_direction::older, needle);
+    const search_found found = search_step(lines, lines.count, search_direction::older, own.needle);
     if (found.line < 0) {
         search_leave();
         char line[SEARCH_TEXT_BYTES + 16];
-        const int n = snprintf(line, sizeof line, "Not found: %.*s\n", text_len, text);
+        const int n = snprintf(line, sizeof line, "Not found: %.*s\n", own.text_len, own.text);
         const size_t len = n > 0 && n < static_cast<int>(sizeof line) ? static_cast<size_t>(n) : 0;
         out_notice({line, len}, pair_attr(PAIR_YELLOW));
-        missed_len = len > 0 ? static_cast<int32_t>(len - 1) : 0;
-        memcpy(missed, line, static_cast<size_t>(missed_len));
+        own.missed_len = len > 0 ? static_cast<int32_t>(len - 1) : 0;
+        memcpy(own.missed, line, static_cast<size_t>(own.missed_len));
         redraw_mark(REDRAW_INPUT);
         return;
     }
-    state = search_state::active;
-    note = nullptr;
+    own.state = search_state::active;
+    own.note = nullptr;
     show(found);
     redraw_mark(REDRAW_INPUT);
 }
 
 void step(search_direction dir) {
     const search_lines lines = lines_of_pane();
-    int64_t at = match_serial - pane_first_serial(pane);
+    int64_t at = own.match_serial - pane_first_serial(own.pane);
     // A match that has left the ring lies before its oldest line.
     if (at < -1) at = -1;
-    const search_found found = search_step(lines, static_cast<int32_t>(at), dir, needle);
+    const search_found found = search_step(lines, static_cast<int32_t>(at), dir, own.needle);
     if (found.line < 0) {
-        note = dir == search_direction::older ? OLDER_NONE : NEWER_NONE;
+        own.note = dir == search_direction::older ? OLDER_NONE : NEWER_NONE;
     } else {
-        note = nullptr;
+        own.note = nullptr;
         show(found);
     }
     redraw_mark(REDRAW_INPUT);
@@ -105,8 +109,9 @@ void step(search_direction dir) {
 
 void drop_last_char() {
     // A whole character, all its bytes.
-    if (text_len > 0)
-        text_len = static_cast<int32_t>(utf8_last_start({text, static_cast<size_t>(text_len)}));
+    if (own.text_len > 0)
+        own.text_len =
+            static_cast<int32_t>(utf8_last_start({own.text, static_cast<size_t>(own.text_len)}));
 }
 
 bool prompt_key(int key) {
@@ -121,16 +126,16 @@ bool prompt_key(int key) {
     case KEY_DEL:
     case KEY_BACKSPACE: drop_last_char(); return true;
     case KEY_TAB:
-        if (pane == pane_id::monitor)
-            pane = pane_id::output;
+        if (own.pane == pane_id::monitor)
+            own.pane = pane_id::output;
         else if (monitor_shown())
-            pane = pane_id::monitor;
+            own.pane = pane_id::monitor;
         return true;
     default: break;
     }
     if (((key >= 32 && key <= 126) || (key >= 128 && key <= 255)) &&
-        text_len < SEARCH_TEXT_BYTES - 1)
-        text[text_len++] = static_cast<char>(key);
+        own.text_len < SEARCH_TEXT_BYTES - 1)
+        own.text[own.text_len++] = static_cast<char>(key);
     return true;
 }
 
@@ -150,27 +155,27 @@ bool active_key(int key) {
 }
 
 const char* label() {
-    return pane == pane_id::output ? "Search: " : "Search monitor: ";
+    return own.pane == pane_id::output ? "Search: " : "Search monitor: ";
 }
 
 } // namespace
 
 void search_open_prompt() {
-    if (state == search_state::active) search_leave();
-    state = search_state::prompt;
-    pane = pane_id::output;
-    text_len = 0;
-    note = nullptr;
+    if (own.state == search_state::active) search_leave();
+    own.state = search_state::prompt;
+    own.pane = pane_id::output;
+    own.text_len = 0;
+    own.note = nullptr;
     redraw_mark(REDRAW_INPUT);
 }
 
 bool search_take_key(int key) {
     // The note of a search that found nothing goes with the next key.
-    if (missed_len > 0 && key != KEY_RESIZE) {
-        missed_len = 0;
+    if (own.missed_len > 0 && key != KEY_RESIZE) {
+        own.missed_len = 0;
         redraw_mark(REDRAW_INPUT);
     }
-    switch (state) {
+    switch (own.state) {
     case search_state::off: return false;
     case search_state::prompt: return prompt_key(key);
     case search_state::active: return active_key(key);
@@ -179,17 +184,17 @@ bool search_take_key(int key) {
 }
 
 void search_leave() {
-    const bool marked = state == search_state::active;
-    state = search_state::off;
-    note = nullptr;
-    match_serial = -1;
-    pane_set_mark(pane, NO_PANE_MARK);
+    const bool marked = own.state == search_state::active;
+    own.state = search_state::off;
+    own.note = nullptr;
+    own.match_serial = -1;
+    pane_set_mark(own.pane, NO_PANE_MARK);
     if (marked) redraw_pane();
     redraw_mark(REDRAW_INPUT);
 }
 
 bool search_draw_input(WINDOW* win) {
-    if (state == search_state::off) return false;
+    if (own.state == search_state::off) return false;
     if (!win) return true;
     werase(win);
     wattr_on(win, pair_attr(PAIR_INPUT), nullptr);
@@ -201,19 +206,19 @@ bool search_draw_input(WINDOW* win) {
     // last row when the text leaves room for it.
     const int32_t start = static_cast<int32_t>(strlen(l));
     const int shown_rows = rows > 1 ? rows - 1 : rows;
-    for (int32_t i = 0; i < text_len; i++) {
+    for (int32_t i = 0; i < own.text_len; i++) {
         if ((start + i) / cols >= shown_rows) break;
-        waddch(win, static_cast<unsigned char>(text[i]));
+        waddch(win, static_cast<unsigned char>(own.text[i]));
     }
     int y, x;
     getyx(win, y, x);
     char hint[96];
-    if (state == search_state::prompt)
+    if (own.state == search_state::prompt)
         snprintf(hint, sizeof hint, "Enter=find  %sEsc=cancel",
                  monitor_shown() ? "Tab=output/monitor  " : "");
     else
-        snprintf(hint, sizeof hint, "%s%sn=older  N=newer  Esc=leave", note ? note : "",
-                 note ? "  " : "");
+        snprintf(hint, sizeof hint, "%s%sn=older  N=newer  Esc=leave", own.note ? own.note : "",
+                 own.note ? "  " : "");
     if (rows > 1) mvwaddnstr(win, rows - 1, 0, hint, cols);
     wmove(win, y, x);
     wattr_off(win, pair_attr(PAIR_INPUT), nullptr);
@@ -222,15 +227,15 @@ bool search_draw_input(WINDOW* win) {
 }
 
 void search_draw_missed(WINDOW* win) {
-    if (!win || missed_len == 0 || state != search_state::off) return;
+    if (!win || own.missed_len == 0 || own.state != search_state::off) return;
     int y, x;
     getyx(win, y, x);
     wattr_on(win, pair_attr(PAIR_INPUT), nullptr);
     wmove(win, getmaxy(win) - 1, 0);
     wclrtoeol(win);
     // Drawn as the node's text is, so that a typed control shows as "?".
-    for (size_t at = 0; at < static_cast<size_t>(missed_len);) {
-        const char32_t c = next_shown_char({missed, static_cast<size_t>(missed_len)}, &at);
+    for (size_t at = 0; at < static_cast<size_t>(own.missed_len);) {
+        const char32_t c = next_shown_char({own.missed, static_cast<size_t>(own.missed_len)}, &at);
         if (getcurx(win) >= getmaxx(win) - 1) break;
         put_shown_char(win, c);
     }
@@ -239,29 +244,23 @@ void search_draw_missed(WINDOW* win) {
 }
 
 std::string_view search_missed_note() {
-    return {missed, static_cast<size_t>(missed_len)};
+    return {own.missed, static_cast<size_t>(own.missed_len)};
 }
 
 search_state search_mode_state() {
-    return state;
+    return own.state;
 }
 
 pane_id search_pane() {
-    return pane;
+    return own.pane;
 }
 
 std::string_view search_text() {
-    return {text, static_cast<size_t>(text_len)};
+    return {own.text, static_cast<size_t>(own.text_len)};
 }
 
 void search_reset() {
-    state = search_state::off;
-    pane = pane_id::output;
-    text_len = 0;
-    needle.len = 0;
-    match_serial = -1;
-    note = nullptr;
-    missed_len = 0;
+    own = {};
     pane_set_mark(pane_id::output, NO_PANE_MARK);
     pane_set_mark(pane_id::monitor, NO_PANE_MARK);
 }

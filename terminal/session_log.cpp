@@ -19,8 +19,12 @@ FILE* log_file = nullptr;
 
 namespace {
 
-char log_name[LOG_NAME_BYTES];  // the open log's file name
-char first_try[LOG_NAME_BYTES]; // the name the last open_log tried first
+// This module's own state; own = {} puts it back as at start.
+struct own_state {
+    char log_name[LOG_NAME_BYTES];  // the open log's file name
+    char first_try[LOG_NAME_BYTES]; // the name the last open_log tried first
+};
+own_state own;
 
 // A failure that can come in the middle of the node's text stands on a line of its own.
 void failure(const char* text) {
@@ -60,7 +64,7 @@ int format_log_stem(char* buf, size_t size, const char* host, const char* port) 
 int open_log(const char* stem) {
     const time_t now = time(nullptr);
     struct tm t {};
-    first_try[0] = '\0';
+    own.first_try[0] = '\0';
     if (!localtime_r(&now, &t)) return EINVAL;
     char name[LOG_NAME_BYTES];
     int fd = -1;
@@ -71,7 +75,7 @@ int open_log(const char* stem) {
     // emptied or changed. A taken name is tried again with a number.
     for (int n = 1; n <= LOG_NAME_TRIES && fd < 0 && err == EEXIST; n++) {
         format_log_name(name, sizeof name, stem, t, n);
-        if (n == 1) snprintf(first_try, sizeof first_try, "%s", name);
+        if (n == 1) snprintf(own.first_try, sizeof own.first_try, "%s", name);
         fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd < 0) err = errno;
     }
@@ -89,7 +93,7 @@ int open_log(const char* stem) {
     close_log();
     log_file = f;
     logging = 1;
-    snprintf(log_name, sizeof log_name, "%s", name);
+    snprintf(own.log_name, sizeof own.log_name, "%s", name);
     return 0;
 }
 
@@ -97,11 +101,16 @@ void close_log() {
     if (log_file) fclose(log_file);
     log_file = nullptr;
     logging = 0;
-    log_name[0] = '\0';
+    own.log_name[0] = '\0';
+}
+
+void session_log_reset() {
+    close_log();
+    own = {};
 }
 
 const char* log_file_name() {
-    return log_name;
+    return own.log_name;
 }
 
 void log_write(const void* data, size_t len) {
@@ -130,11 +139,11 @@ void log_toggle(const host_entry* session) {
         // The name is made from the host's settings, which may hold any bytes.
         char shown[4 * LOG_NAME_BYTES];
         if (err == 0) {
-            shown_name(log_name, shown, sizeof shown);
+            shown_name(own.log_name, shown, sizeof shown);
             snprintf(line, sizeof line, "[Logging ON] %s\n", shown);
             out_notice(line, pair_attr(PAIR_YELLOW));
         } else {
-            shown_name(first_try, shown, sizeof shown);
+            shown_name(own.first_try, shown, sizeof shown);
             snprintf(line, sizeof line, "Cannot create log file %s: %s\n", shown, strerror(err));
             failure(line);
         }

@@ -21,6 +21,8 @@ inline constexpr int LOG_NAME_TRIES = 100;
 // created (nothing changes then).
 int open_log(const char* stem);
 void close_log();
+// Closes an open log and forgets the names tried.
+void session_log_reset();
 // The name of the open log file ("" when none).
 [[nodiscard]] const char* log_file_name();
 // Writes bytes to the log while it is open, and flushes at once. A write that
