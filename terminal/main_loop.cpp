@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <curses.h>
 #include <initializer_list>
 #include <poll.h>
@@ -61,15 +62,19 @@ void enter_line() {
         // (unless it is a password).
         out_notice(SEND_QUEUE_FULL, pair_attr(PAIR_RED));
     } else if (connected) {
-        char masked[INPUT_BYTES];
+        char masked[INPUT_BYTES + 1];
         const int32_t masked_len =
-            secret ? mask_text(input_buf, input_len, masked, sizeof masked - 1) : 0;
-        masked[masked_len] = '\0';
+            secret ? mask_text(input_buf, input_len, masked, sizeof masked - 2) : 0;
+        masked[masked_len] = '\r';
+        // The line and its carriage return go in one send (and one log write).
+        char line[INPUT_BYTES + 1];
+        memcpy(line, input_buf, static_cast<size_t>(input_len));
+        line[input_len] = '\r';
         if (secret)
-            tcp_send_masked(input_buf, input_len, masked, masked_len);
+            tcp_send_masked(line, input_len + 1, masked, masked_len + 1);
         else
-            tcp_send(input_buf, input_len);
-        tcp_send("\r", 1);
+            tcp_send(line, input_len + 1);
+        masked[masked_len] = '\0';
         int n = snprintf(echo_buf, sizeof echo_buf, "> %s\n", secret ? masked : input_buf);
         if (n >= static_cast<int>(sizeof echo_buf)) n = sizeof echo_buf - 1;
         append_out(echo_buf, n, pair_attr(PAIR_CYAN, true));
@@ -212,10 +217,12 @@ void handle_key(int key) {
 
 bool take_keys(int* taken) {
     // A paste of megabytes arrives as one long run of keys: the input area
-    // is drawn once for the keys taken together, and after KEY_BATCH_US the
-    // main loop gets its turn (the send queue, the node, the status clock)
-    // before the rest is taken.
+    // is drawn once for the keys taken together, so are the echoes of the
+    // lines entered (the panes are held), and after KEY_BATCH_US the main
+    // loop gets its turn (the send queue, the node, the status clock) before
+    // the rest is taken.
     const int64_t start = now_us();
+    panes_hold();
     bool stale = false;
     bool more = false;
     int count = 0;
@@ -225,9 +232,15 @@ bool take_keys(int* taken) {
         const int key = wgetch(input_win ? input_win : stdscr);
         if (key == ERR) break;
         count++;
-        // The menu opens over what was typed, so that must be on screen first.
-        if ((key == KEY_CTRL_A || key == KEY_F(10)) && stale) draw_input();
+        // The menu opens over what was typed, so that must be on screen first,
+        // and the dialogs draw the panes again when they close.
+        const bool menu = key == KEY_CTRL_A || key == KEY_F(10);
+        if (menu) {
+            panes_flush();
+            if (stale) draw_input();
+        }
         handle_key(key);
+        if (menu) panes_hold();
         if (!is_scroll_key(key))
             stale = true;
         else if (input_win && !stale)
@@ -237,6 +250,7 @@ bool take_keys(int* taken) {
             break;
         }
     }
+    panes_flush();
     if (stale) redraw_mark(REDRAW_INPUT);
     screen_draw_marked();
     if (taken) *taken = count;
