@@ -2,6 +2,8 @@
 // valid UTF-8 for the toolkit, without losing a byte.
 #pragma once
 
+#include "utf8.h"
+
 #include <cstddef>
 #include <span>
 
@@ -9,10 +11,6 @@ struct converted_text {
     std::size_t used;    // input bytes consumed
     std::size_t written; // output bytes produced
 };
-
-// Length of the valid UTF-8 sequence at the start of `in` (1 to 4), or 0 when
-// the first byte does not begin one. NUL counts as valid here.
-std::size_t utf8_sequence_length(std::span<const unsigned char> in);
 
 // Converts as much of `in` as fits into `out`: valid UTF-8 sequences are
 // copied as they are, every other byte becomes the Latin-1 character of its
@@ -25,7 +23,3 @@ converted_text to_display_text(std::span<const unsigned char> in, std::span<char
 // The same for a NUL-terminated text into a NUL-terminated buffer (cut when it
 // does not fit), for labels and titles made from settings.
 void display_copy(const char* raw, std::span<char> out);
-
-// The longest prefix of `text` of at most `limit` bytes that does not cut a
-// valid UTF-8 sequence in two.
-std::size_t utf8_safe_cut(std::span<const unsigned char> text, std::size_t limit);

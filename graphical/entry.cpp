@@ -3,7 +3,6 @@
 
 #include "auto_reconnect.h"
 #include "connection.h"
-#include "history.h"
 #include "panes.h"
 #include "send_queue.h"
 #include "settings.h"
@@ -12,6 +11,8 @@
 #include <cstring>
 #include <gdk/gdkkeysyms.h>
 #include <string_view>
+
+entry_history<HistoryLineSize> EntryHistory;
 
 namespace {
 
@@ -48,11 +49,11 @@ void enter_callback(GtkWidget*, GtkWidget* entry) {
         // A line that does not fit the send queue stays in the entry, so
         // that nothing typed is lost; the box has said so.
         if (!QueueLine(line, "\r")) return;
-        history_add(line);
+        history_add(EntryHistory, line);
         WritetoOutputWindow(line.data(), static_cast<int>(line.size()));
         WritetoOutputWindow("\r", 1);
     } else {
-        history_add(line);
+        history_add(EntryHistory, line);
         ReconnectStop();
         // Enter again while the connect waits leaves that connect waiting.
         if (!ConnectPending()) TCPConnect(Host[CurrentHost], Port[CurrentHost]);
@@ -65,11 +66,11 @@ gboolean entry_key_press(GtkWidget* entry, GdkEventKey* event, gpointer) {
     std::string_view shown;
     if (event->keyval == GDK_Up || event->keyval == GDK_KP_Up) {
         const gchar* now = gtk_entry_get_text(GTK_ENTRY(entry));
-        if (history_up(now, shown)) show_in_entry(entry, shown);
+        if (history_up(EntryHistory, now, shown)) show_in_entry(entry, shown);
         return TRUE; // Up never moves the focus out of the entry
     }
     if (event->keyval == GDK_Down || event->keyval == GDK_KP_Down) {
-        if (history_down(shown)) show_in_entry(entry, shown);
+        if (history_down(EntryHistory, shown)) show_in_entry(entry, shown);
         return TRUE;
     }
     return FALSE;

@@ -1,9 +1,15 @@
 // The input entry's handlers.
 #pragma once
 
+#include "entry_history.h"
 #include "entry_paste.h"
 
 #include <gtk/gtk.h>
+
+inline constexpr int HistoryLineSize = 4096; // a longer line is kept cut to 4095 bytes
+
+// The entry's history, browsed with Up and Down as in dorlink.
+extern entry_history<HistoryLineSize> EntryHistory;
 
 // Enter in the entry: sends and echoes the line while connected, otherwise
 // connects to the current host; the entry is emptied either way, except for a

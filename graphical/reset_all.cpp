@@ -3,8 +3,8 @@
 
 #include "auto_reconnect.h"
 #include "connection.h"
+#include "entry.h"
 #include "entry_paste.h"
-#include "history.h"
 #include "menubar.h"
 #include "panes.h"
 #include "send_queue.h"
@@ -18,7 +18,7 @@ void zav_reset_all() {
     menubar_reset();
     settings_reset();
     window_reset();
-    history_reset();
+    history_reset(EntryHistory);
     auto_reconnect_reset();
     entry_paste_reset();
     window_watch_session();

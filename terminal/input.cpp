@@ -7,11 +7,12 @@
 
 char input_buf[INPUT_BYTES];
 int32_t input_len;
-char hist_buf[HIST_LINES][INPUT_BYTES];
-int32_t hist_head;
-int32_t hist_count;
-int32_t hist_pos = -1;
-char hist_save[INPUT_BYTES];
+entry_history<INPUT_BYTES> input_history;
+char (&hist_buf)[HIST_LINES][INPUT_BYTES] = input_history.buf;
+int32_t& hist_head = input_history.head;
+int32_t& hist_count = input_history.count;
+int32_t& hist_pos = input_history.pos;
+char (&hist_save)[INPUT_BYTES] = input_history.save;
 bool input_secret;
 
 namespace {
@@ -23,15 +24,11 @@ bool session_up;
 
 namespace {
 
-// Replaces the input line with a NUL-terminated text of at most 511 bytes.
-void set_input(const char* text) {
-    size_t n = strnlen(text, INPUT_BYTES - 1);
-    memcpy(input_buf, text, n);
+// Replaces the input line with a text of at most 511 bytes.
+void set_input(std::string_view text) {
+    const size_t n = text.size() < INPUT_BYTES - 1 ? text.size() : INPUT_BYTES - 1;
+    memcpy(input_buf, text.data(), n);
     input_len = static_cast<int32_t>(n);
-}
-
-const char* hist_line(int32_t pos) {
-    return hist_buf[((hist_head - 1 - pos) % HIST_LINES + HIST_LINES) % HIST_LINES];
 }
 
 } // namespace
@@ -46,38 +43,25 @@ void input_backspace() {
 
 void hist_store_line() {
     input_buf[input_len] = '\0';
-    memcpy(hist_buf[hist_head], input_buf, static_cast<size_t>(input_len) + 1);
-    hist_head = (hist_head + 1) % HIST_LINES;
-    if (hist_count < HIST_LINES) hist_count++;
-    hist_pos = -1;
+    history_add(input_history, std::string_view(input_buf, static_cast<size_t>(input_len)));
 }
 
 void hist_up() {
-    if (hist_count == 0) return;
-    if (hist_pos == -1) {
-        memcpy(hist_save, input_buf, static_cast<size_t>(input_len));
-        hist_save[input_len] = '\0';
-        hist_pos = 0;
-    } else if (hist_pos < hist_count - 1) {
-        hist_pos++;
-    }
-    set_input(hist_line(hist_pos));
+    std::string_view shown;
+    if (history_up(input_history, std::string_view(input_buf, static_cast<size_t>(input_len)),
+                   shown))
+        set_input(shown);
 }
 
 void hist_down() {
-    if (hist_pos == -1) return;
-    hist_pos--;
-    set_input(hist_pos == -1 ? hist_save : hist_line(hist_pos));
+    std::string_view shown;
+    if (history_down(input_history, shown)) set_input(shown);
 }
 
 void input_reset() {
     memset(input_buf, 0, sizeof input_buf);
-    memset(hist_buf, 0, sizeof hist_buf);
-    memset(hist_save, 0, sizeof hist_save);
     input_len = 0;
-    hist_head = 0;
-    hist_count = 0;
-    hist_pos = -1;
+    history_reset(input_history);
     input_secret = false;
     session_up = false;
 }
@@ -146,7 +130,7 @@ bool input_watch_session(bool connected) {
     // What was typed for the old session's prompt is dropped unseen.
     input_secret = false;
     input_len = 0;
-    hist_pos = -1;
+    history_end_browsing(input_history);
     return true;
 }
 
@@ -159,6 +143,6 @@ int32_t mask_text(const char* text, int32_t len, char* out, int32_t size) {
 
 void input_end_secret_line() {
     input_buf[input_len] = '\0';
-    hist_pos = -1;
+    history_end_browsing(input_history);
     input_secret = false;
 }

@@ -1,21 +1,26 @@
 // The input line and its 100-line history.
 #pragma once
 
+#include "entry_history.h"
+
 #include <cstdint>
 #include <string_view>
 
 enum class pane_id;
 
 inline constexpr int INPUT_BYTES = 512; // a line holds at most 511 characters
-inline constexpr int HIST_LINES = 100;
+inline constexpr int HIST_LINES = HISTORY_LINES;
 
 extern char input_buf[INPUT_BYTES];
 extern int32_t input_len;
-extern char hist_buf[HIST_LINES][INPUT_BYTES];
-extern int32_t hist_head;
-extern int32_t hist_count;
-extern int32_t hist_pos; // -1 = not browsing, 0 = newest line
-extern char hist_save[INPUT_BYTES];
+// The input history; hist_buf, hist_head, hist_count, hist_pos and hist_save
+// name its parts.
+extern entry_history<INPUT_BYTES> input_history;
+extern char (&hist_buf)[HIST_LINES][INPUT_BYTES];
+extern int32_t& hist_head;
+extern int32_t& hist_count;
+extern int32_t& hist_pos; // -1 = not browsing, 0 = newest line
+extern char (&hist_save)[INPUT_BYTES];
 // Set while the line being typed answers the node's password prompt: it is
 // shown, echoed and logged as asterisks and kept out of the history.
 extern bool input_secret;

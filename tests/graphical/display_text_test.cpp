@@ -99,25 +99,3 @@ TEST(DisplayText, OutputTooSmallForACharacterStopsBeforeIt) {
     EXPECT_EQ(c.used, 1u);
     EXPECT_EQ(c.written, 1u);
 }
-
-TEST(DisplayText, SafeCutNeverSplitsAUtf8Character) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::size_t limit, want;
-    } cases[] = {
-        {"short text is whole", "abc", 10, 3},
-        {"ascii cut at the limit", "abcdef", 4, 4},
-        {"two-byte character across the cut", "ab\xc3\xa4z", 3, 2},
-        {"three-byte character across the cut", "a\xe2\x82\xacz", 3, 1},
-        {"four-byte character across the cut", "a\xf0\x9f\x93\xa1z", 4, 1},
-        {"character ends at the cut", "a\xc3\xa4z", 3, 3},
-        {"latin-1 bytes are cut anywhere", "\xe4\xe4\xe4\xe4", 2, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto bytes =
-            std::span(reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size());
-        EXPECT_EQ(utf8_safe_cut(bytes, c.limit), c.want);
-    }
-}

@@ -1,6 +1,8 @@
 // Runs a program in a tmux pane of its own and reads its screen back.
 #include "tmux_screen.h"
 
+#include "utf8.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -57,13 +59,12 @@ void apply_sgr(cell_style& st, const std::string& params) {
     }
 }
 
-// Decodes one UTF-8 sequence starting at s[i]; returns its length.
-size_t utf8_len(unsigned char c) {
-    if (c < 0x80) return 1;
-    if ((c & 0xE0) == 0xC0) return 2;
-    if ((c & 0xF0) == 0xE0) return 3;
-    if ((c & 0xF8) == 0xF0) return 4;
-    return 1;
+// The length of the character at raw[i]: a valid UTF-8 sequence, or one byte.
+size_t char_len(const std::string& raw, size_t i) {
+    char32_t cp;
+    const int n =
+        utf8_decode(reinterpret_cast<const unsigned char*>(raw.data()) + i, raw.size() - i, &cp);
+    return n > 0 ? static_cast<size_t>(n) : 1;
 }
 
 } // namespace
@@ -173,7 +174,7 @@ void tmux_screen::capture() {
         } else if (c == 0x1B) {
             i += 2; // other escapes (charset selection) carry no cell
         } else {
-            size_t n = utf8_len(c);
+            size_t n = char_len(raw, i);
             row.append(raw, i, n);
             row_styles.push_back(st);
             i += n;

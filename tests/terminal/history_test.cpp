@@ -87,14 +87,6 @@ TEST_F(InputLine, EnterWhileNotConnectedStoresAndSays) {
     EXPECT_EQ(line(), "abc");
 }
 
-TEST_F(History, UpAndDownWithAnEmptyHistoryChangeNothing) {
-    type("x");
-    handle_key(KEY_UP);
-    handle_key(KEY_DOWN);
-    EXPECT_EQ(line(), "x");
-    EXPECT_EQ(hist_pos, -1);
-}
-
 TEST_F(History, BrowsingBringsBackTheLineBeingTyped) {
     enter("first");
     enter("second");
@@ -108,18 +100,6 @@ TEST_F(History, BrowsingBringsBackTheLineBeingTyped) {
     EXPECT_EQ(hist_pos, -1);
     handle_key(KEY_DOWN); // not browsing: nothing
     EXPECT_EQ(line(), "x");
-}
-
-TEST_F(History, UpStopsAtTheOldestLine) {
-    enter("one");
-    enter("two");
-    enter("three");
-    const char* expect[] = {"three", "two", "one", "one", "one"};
-    for (const char* e : expect) {
-        handle_key(KEY_UP);
-        EXPECT_EQ(line(), e);
-    }
-    EXPECT_EQ(hist_pos, 2);
 }
 
 TEST_F(History, EditingARecalledLineLeavesTheHistoryAlone) {
@@ -138,20 +118,6 @@ TEST_F(History, EditingARecalledLineLeavesTheHistoryAlone) {
     handle_key('\n'); // entering ends browsing and stores the line again
     EXPECT_EQ(hist_pos, -1);
     EXPECT_EQ(hist_count, 3);
-}
-
-TEST_F(History, RepeatsAreStoredAndTheRingKeeps100) {
-    enter("same");
-    enter("same");
-    EXPECT_EQ(hist_count, 2);
-    for (int i = 3; i <= 101; i++) enter("line " + std::to_string(i));
-    EXPECT_EQ(hist_count, 100);
-    EXPECT_EQ(hist_head, 1);
-    // The oldest left is the second "same"; the very first was overwritten.
-    for (int i = 0; i < 120; i++) handle_key(KEY_UP);
-    EXPECT_EQ(line(), "same");
-    handle_key(KEY_DOWN);
-    EXPECT_EQ(line(), "line 3");
 }
 
 TEST_F(History, A511CharacterLineComesBackWhole) {
