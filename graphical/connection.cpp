@@ -6,7 +6,6 @@
 #include "node_messages.h"
 #include "panes.h"
 #include "receive_drain.h"
-#include "send_queue.h"
 #include "session_events.h"
 #include "settings.h"
 #include "stream_split.h"
@@ -30,6 +29,7 @@ int SocketActive;
 int Disconnecting;
 int MonData;
 char Title[256];
+send_queue SendQueue;
 const char VersionString[] = "1.0.0.32";
 const char DisMsg[] = "*** Disconnected\r";
 
@@ -83,7 +83,7 @@ void session_end(const char* product) {
     Connected = 0;
     MonData = 0;
     // What the node did not take belongs to this session only.
-    send_queue_clear();
+    send_queue_clear(SendQueue);
     session_report_change({session_change::ended, product, Disconnecting != 0});
 }
 
@@ -246,7 +246,7 @@ bool ConnectPending() {
 void Telnet_Connected(int, int) {
     SocketActive = 1;
     Connected = 1;
-    send_queue_clear();
+    send_queue_clear(SendQueue);
     char login[LoginLineSize];
     SendMsg(login, format_login_line(login, SessionHost.user, SessionHost.password));
     SendTraceOptions();
@@ -260,7 +260,7 @@ int SendMsg(const char* data, int len) {
 
 bool QueueLine(std::string_view line, std::string_view tail) {
     if (sock == -1) return true;
-    if (!send_queue_put(line, tail)) {
+    if (!send_queue_put(SendQueue, line, tail)) {
         queue_full();
         return false;
     }
@@ -270,11 +270,11 @@ bool QueueLine(std::string_view line, std::string_view tail) {
 
 void FlushSendQueue() {
     if (sock == -1) {
-        send_queue_clear();
+        send_queue_clear(SendQueue);
         return;
     }
     // A failed send is ignored as before: the receive side notices the end.
-    if (send_queue_flush(sock) == flush_outcome::blocked && !WritableWatch)
+    if (send_queue_flush(SendQueue, sock) == flush_outcome::blocked && !WritableWatch)
         WritableWatch = g_unix_fd_add(sock, G_IO_OUT, socket_writable, nullptr);
 }
 
@@ -287,7 +287,7 @@ void SendTraceOptions() {
 
 gboolean PollTimer(gpointer) {
     if (!Connected || sock == -1) return TRUE;
-    if (send_queue_length() > 0) FlushSendQueue();
+    if (send_queue_length(SendQueue) > 0) FlushSendQueue();
     pollfd p{sock, POLLIN | POLLPRI, 0};
     if (poll(&p, 1, 0) <= 0) return TRUE;
     // Readable as select reports it: data, the end of the stream, or an error.
@@ -353,7 +353,7 @@ void connection_reset() {
     close_socket();
     if (QueueFullBox) gtk_widget_destroy(QueueFullBox);
     QueueFullBox = nullptr;
-    send_queue_clear();
+    send_queue_clear(SendQueue);
     Connected = SocketActive = Disconnecting = MonData = 0;
     PendingHost = SessionHost = bound_host{};
     Title[0] = '\0';

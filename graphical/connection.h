@@ -3,6 +3,8 @@
 // disconnect.
 #pragma once
 
+#include "send_queue.h"
+
 #include <gtk/gtk.h>
 #include <string_view>
 
@@ -15,6 +17,7 @@ extern char Title[256];   // the window title set last
 extern const char VersionString[];
 extern const char DisMsg[];
 extern const char QueueFullMsg[]; // the box shown when a line does not fit the send queue
+extern send_queue SendQueue;      // the bytes waiting for the node
 
 // Sets the window title (and `Title`) from a printf format, shown as valid UTF-8.
 void SetTitle(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -17,7 +17,7 @@ entry_history<HistoryLineSize> EntryHistory;
 namespace {
 
 bool paste_can_send(std::size_t bytes) {
-    return Connected && sock != -1 && send_queue_length() + bytes <= SendQueueSize;
+    return Connected && sock != -1 && send_queue_fits(SendQueue, bytes);
 }
 
 // A piece is sent and echoed as Enter sends and echoes a line; the room for

@@ -13,7 +13,7 @@
 
 void zav_reset_all() {
     connection_reset();
-    send_queue_clear();
+    send_queue_clear(SendQueue);
     panes_reset();
     menubar_reset();
     settings_reset();

@@ -43,11 +43,8 @@ constexpr int KEEPALIVE_IDLE_S = 60;
 constexpr int KEEPALIVE_INTERVAL_S = 10;
 constexpr int KEEPALIVE_PROBES = 6;
 
-// The send queue: a ring of SEND_QUEUE_BYTES, filled at the back and sent
-// from the front.
-char send_q[SEND_QUEUE_BYTES];
-int send_q_head; // index of the oldest byte
-int send_q_len;  // bytes waiting
+// The bytes waiting for the node.
+send_queue out_queue;
 
 // Microseconds on a clock that never steps, so that a change of the system
 // time cannot stretch or cut the port-list wait.
@@ -57,45 +54,19 @@ int64_t now_us() {
     return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
 }
 
-// Puts len bytes at the back of the queue; the caller has made sure they fit.
-void queue_put(const char* data, int len) {
-    int tail = (send_q_head + send_q_len) % SEND_QUEUE_BYTES;
-    const int first = len < SEND_QUEUE_BYTES - tail ? len : SEND_QUEUE_BYTES - tail;
-    memcpy(send_q + tail, data, static_cast<size_t>(first));
-    memcpy(send_q, data + first, static_cast<size_t>(len - first));
-    send_q_len += len;
-}
-
 // Sends from the front of the queue what the socket takes without waiting.
-// MSG_NOSIGNAL keeps a write to a closed connection from raising SIGPIPE; a
-// send cut short by a signal goes on. A connection that fails takes nothing
-// more: what waits is dropped (the main loop's next read reports the close).
-// Returns false on such a failure.
+// Returns false when the connection failed (what waited is dropped; the main
+// loop's next read reports the close).
 bool flush_queue() {
-    while (send_q_len > 0 && sock >= 0) {
-        const int run = send_q_len < SEND_QUEUE_BYTES - send_q_head
-                            ? send_q_len
-                            : SEND_QUEUE_BYTES - send_q_head;
-        const ssize_t n =
-            send(sock, send_q + send_q_head, static_cast<size_t>(run), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-        if (n <= 0) {
-            send_queue_reset();
-            return false;
-        }
-        send_q_head = (send_q_head + static_cast<int>(n)) % SEND_QUEUE_BYTES;
-        send_q_len -= static_cast<int>(n);
-    }
-    if (send_q_len == 0) send_q_head = 0;
-    return true;
+    if (sock < 0) return true;
+    return send_queue_flush(out_queue, sock) != flush_outcome::failed;
 }
 
 // Queues bytes that bypass the session log (the login line, the trace options
 // command) and sends what the socket takes; false when they do not fit.
 bool queue_unlogged(const char* data, int len) {
-    if (len <= 0 || !send_queue_fits(len)) return false;
-    queue_put(data, len);
+    if (len <= 0 || !send_queue_put(out_queue, std::string_view(data, static_cast<size_t>(len))))
+        return false;
     flush_queue();
     return true;
 }
@@ -412,16 +383,16 @@ int tcp_send(const char* data, int len) {
 int tcp_send_masked(const char* data, int len, const char* logged, int logged_len) {
     if (len <= 0 || sock == -1 || !send_queue_fits(len)) return -1;
     if (logged_len > 0) log_write(logged, static_cast<size_t>(logged_len));
-    queue_put(data, len);
+    (void)send_queue_put(out_queue, std::string_view(data, static_cast<size_t>(len))); // it fits
     return flush_queue() ? len : -1;
 }
 
 bool send_queue_fits(int len) {
-    return len >= 0 && len <= SEND_QUEUE_BYTES - send_q_len;
+    return len >= 0 && send_queue_fits(out_queue, static_cast<size_t>(len));
 }
 
 int send_queue_length() {
-    return send_q_len;
+    return static_cast<int>(send_queue_length(out_queue));
 }
 
 void send_queue_flush() {
@@ -429,8 +400,7 @@ void send_queue_flush() {
 }
 
 void send_queue_reset() {
-    send_q_head = 0;
-    send_q_len = 0;
+    send_queue_clear(out_queue);
 }
 
 void send_trace_options() {

@@ -1,6 +1,8 @@
 // The node connection: connect, login, the trace options command, sending and disconnecting.
 #pragma once
 
+#include "send_queue.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -48,8 +50,8 @@ bool connect_cancel();
 // Everything for the node goes through one send queue, in order, and the
 // socket takes from it without ever blocking the program: a node that stops
 // reading cannot freeze the keyboard, the menu or Quit. The queue is a fixed
-// buffer; a line is queued whole or refused whole.
-inline constexpr int SEND_QUEUE_BYTES = 1 << 20;
+// buffer of SEND_QUEUE_BYTES (send_queue.h); a line is queued whole or
+// refused whole.
 inline constexpr char SEND_QUEUE_FULL[] = "Send queue full: line not sent.\n";
 
 // Queues len bytes (copied to the session log first) and sends what the

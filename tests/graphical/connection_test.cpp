@@ -78,7 +78,7 @@ TEST_F(Connection, ANodeThatNeverReadsGetsWholeLinesInOrderAndNothingWaits) {
             ++refused;
     }
     EXPECT_GT(refused, 0);
-    EXPECT_LE(send_queue_length(), SendQueueSize);
+    EXPECT_LE(send_queue_length(SendQueue), SEND_QUEUE_BYTES);
 
     // When the node reads again, the login, the command and the accepted
     // lines arrive whole and in their order.
@@ -94,7 +94,7 @@ TEST_F(Connection, ANodeThatNeverReadsGetsWholeLinesInOrderAndNothingWaits) {
         20s);
     EXPECT_TRUE(got.starts_with("n0call\rpw\rZAVDorlink\r\\\\\\\\"));
     EXPECT_TRUE(got.ends_with(sent_lines));
-    EXPECT_EQ(send_queue_length(), 0u);
+    EXPECT_EQ(send_queue_length(SendQueue), 0u);
     close(peer);
 }
 
@@ -105,11 +105,11 @@ TEST_F(Connection, TheSessionEndForgetsWhatTheNodeDidNotTake) {
     ASSERT_GE(peer, 0);
     const std::string body(65535, 'q');
     for (int i = 0; i < 80; ++i) (void)QueueLine(body, "\r");
-    EXPECT_GT(send_queue_length(), 0u);
+    EXPECT_GT(send_queue_length(SendQueue), 0u);
     Disconnecting = 1;
     Disconnect();
     EXPECT_EQ(sock, -1);
-    EXPECT_EQ(send_queue_length(), 0u);
+    EXPECT_EQ(send_queue_length(SendQueue), 0u);
     close(peer);
 }
 
