@@ -19,7 +19,7 @@ namespace {
 
 constexpr int TickMs = 200;
 constexpr char TestDelayVar[] = "ZAVDORLINK_TEST_RECONNECT_DELAY";
-constexpr long TestDelayMaxMs = ReconnectMaxDelay * 1000L;
+constexpr long TestDelayMaxMs = RECONNECT_MAX_DELAY_S * 1000L;
 
 // This module's own state; own = {} puts it back as at start.
 struct own_state {
@@ -67,7 +67,7 @@ void stop_timer() {
 }
 
 void show_countdown() {
-    int left = schedule_seconds_left(Schedule, now_ms());
+    int left = reconnect_seconds_left(Schedule, now_ms());
     if (left == own.ShownLeft) return;
     own.ShownLeft = left;
     SetTitle("ZAVDorlink Version %s - Reconnecting in %d s", VersionString, left);
@@ -76,7 +76,7 @@ void show_countdown() {
 void try_now() {
     int h = Schedule.host;
     if (h < 0 || h >= HostCount) {
-        schedule_stop(Schedule);
+        reconnect_stop(Schedule);
         return;
     }
     char where[HostSize + PortSize + 8];
@@ -90,14 +90,14 @@ void try_now() {
 }
 
 gboolean tick(gpointer) {
-    switch (schedule_tick(Schedule, enabled(), now_ms())) {
-    case tick_outcome::none: show_countdown(); return TRUE;
-    case tick_outcome::cancelled:
+    switch (reconnect_poll(Schedule, enabled(), now_ms())) {
+    case reconnect_step::none: show_countdown(); return TRUE;
+    case reconnect_step::cancelled:
         own.Timer = 0;
         own.ShownLeft = -1;
         show_cancelled();
         return FALSE;
-    case tick_outcome::connect: break;
+    case reconnect_step::try_now: break;
     }
     own.Timer = 0;
     own.ShownLeft = -1;
@@ -108,7 +108,7 @@ gboolean tick(gpointer) {
 
 void start_wait() {
     char line[48];
-    std::snprintf(line, sizeof line, "Reconnecting in %d s...\r", Schedule.delay);
+    std::snprintf(line, sizeof line, "Reconnecting in %d s...\r", Schedule.delay_s);
     show_line(line);
     stop_timer();
     show_countdown();
@@ -121,7 +121,7 @@ void start_wait() {
 } // namespace
 
 int ReconnectFirstDelay_s() {
-    return test_delay_ms() > 0 ? 1 : ReconnectFirstDelay;
+    return test_delay_ms() > 0 ? 1 : RECONNECT_FIRST_DELAY_S;
 }
 
 int ReconnectSecondMs() {
@@ -131,20 +131,20 @@ int ReconnectSecondMs() {
 
 void ReconnectNoteText(const char* data, int len) {
     if (len > 0)
-        schedule_note_text(Schedule, std::string_view(data, static_cast<std::size_t>(len)));
+        reconnect_note_text(Schedule, std::string_view(data, static_cast<std::size_t>(len)));
 }
 
 void ReconnectConnected() {
     stop_timer();
-    schedule_connected(Schedule, now_ms());
+    reconnect_connected(Schedule, now_ms());
 }
 
 void ReconnectSessionEnded(bool asked) {
-    switch (schedule_session_end(Schedule, enabled(), asked, CurrentHost, ReconnectFirstDelay_s(),
-                                 now_ms())) {
-    case end_outcome::none: break;
-    case end_outcome::waiting: start_wait(); break;
-    case end_outcome::refused: show_line("Login refused: not reconnecting.\r"); break;
+    switch (reconnect_session_ended(Schedule, enabled(), asked, CurrentHost,
+                                    ReconnectFirstDelay_s(), now_ms())) {
+    case reconnect_after::nothing: break;
+    case reconnect_after::waiting: start_wait(); break;
+    case reconnect_after::login_refused: show_line("Login refused: not reconnecting.\r"); break;
     }
 }
 
@@ -154,7 +154,7 @@ void ReconnectStop() {
     // A try's connect still under way is given up too.
     bool was_trying = Schedule.trying;
     if (was_trying) CancelConnect();
-    if (schedule_stop(Schedule) || was_waiting || was_trying) show_cancelled();
+    if (reconnect_stop(Schedule) || was_waiting || was_trying) show_cancelled();
 }
 
 bool ReconnectTryFailed(const char* why) {
@@ -162,7 +162,7 @@ bool ReconnectTryFailed(const char* why) {
     char line[64];
     std::snprintf(line, sizeof line, "%s\r", why);
     show_line(line);
-    if (schedule_try_failed(Schedule, enabled(), ReconnectFirstDelay_s(), now_ms())) start_wait();
+    if (reconnect_try_failed(Schedule, enabled(), ReconnectFirstDelay_s(), now_ms())) start_wait();
     return true;
 }
 

@@ -3,7 +3,7 @@
 // output pane for every wait and every try.
 #pragma once
 
-#include "reconnect.h"
+#include "reconnect_schedule.h"
 
 extern reconnect_schedule Schedule;
 

@@ -1,6 +1,7 @@
 // The main loop: waits on the keyboard and the node, and handles keys in normal mode.
 #include "main_loop.h"
 
+#include "auto_reconnect.h"
 #include "client.h"
 #include "colours.h"
 #include "connection.h"

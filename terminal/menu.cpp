@@ -1,6 +1,7 @@
 // The Ctrl+A menu, the host picker, the help window and Quit.
 #include "menu.h"
 
+#include "auto_reconnect.h"
 #include "client.h"
 #include "colours.h"
 #include "connection.h"
@@ -9,7 +10,6 @@
 #include "log_view.h"
 #include "monitor_dialogs.h"
 #include "panes.h"
-#include "reconnect.h"
 #include "screen.h"
 #include "search_mode.h"
 #include "session_log.h"

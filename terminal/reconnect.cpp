@@ -1,113 +1,131 @@
-// The schedule of reconnect tries and the rules that stop them.
+// dorlink's side of the reconnect schedule: its state, its clock, and the
+// hooks that the connection, the stream splitter, the menu and the status
+// line report to, each with its line in the output pane. The try itself,
+// which connects, is in auto_reconnect.cpp.
 #include "reconnect.h"
 
-#include <algorithm>
-#include <cstring>
+#include "client.h"
+#include "colours.h"
+#include "panes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <time.h>
 
 int32_t auto_reconnect = 0;
-reconnect_state reconnect;
+reconnect_schedule reconnect;
 
 namespace {
 
-constexpr std::string_view REFUSED = "login incorrect";
+constexpr char TEST_DELAY_VAR[] = "DORLINK_TEST_RECONNECT_DELAY";
+constexpr int32_t TEST_DELAY_MAX_MS = RECONNECT_MAX_DELAY_S * 1000;
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+// The milliseconds the tests' hook gives, or 0 when it is not set (or not a
+// number from 1 to TEST_DELAY_MAX_MS).
+int32_t test_delay_ms() {
+    const char* v = getenv(TEST_DELAY_VAR);
+    if (!v || !*v) return 0;
+    char* end = nullptr;
+    const long ms = strtol(v, &end, 10);
+    if (*end != '\0' || ms < 1 || ms > TEST_DELAY_MAX_MS) return 0;
+    return static_cast<int32_t>(ms);
 }
 
-void start_wait(reconnect_state& st, int32_t first_s, int64_t now_ms) {
-    st.delay_s = reconnect_delay(first_s, st.tries);
-    st.due_ms = now_ms + int64_t{st.delay_s} * 1000;
-    st.waiting = true;
+// The schedule's clock in its own milliseconds: the real ones, or, with the
+// tests' hook set, seconds that each last the hook's milliseconds.
+int64_t now_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const int64_t real = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+    return real * 1000 / reconnect_second_ms();
+}
+
+bool enabled() {
+    return auto_reconnect != 0;
+}
+
+void notice(const char* text) {
+    out_notice(text, pair_attr(PAIR_YELLOW));
+}
+
+void say_waiting() {
+    char line[64];
+    snprintf(line, sizeof line, "Reconnecting in %d s...\n", reconnect.delay_s);
+    notice(line);
 }
 
 } // namespace
 
-int32_t reconnect_delay(int32_t first_s, int32_t tries) {
-    if (first_s < 1) first_s = 1;
-    int64_t d = first_s;
-    for (int32_t i = 0; i < tries && d < RECONNECT_MAX_DELAY_S; i++) d *= 2;
-    return d > RECONNECT_MAX_DELAY_S ? RECONNECT_MAX_DELAY_S : static_cast<int32_t>(d);
+int32_t reconnect_first_delay() {
+    return test_delay_ms() > 0 ? 1 : RECONNECT_FIRST_DELAY_S;
 }
 
-void reconnect_note_text(reconnect_state& st, std::string_view text) {
-    constexpr size_t room = sizeof st.tail;
-    if (text.size() >= room) {
-        memcpy(st.tail, text.data() + text.size() - room, room);
-        st.tail_len = static_cast<int32_t>(room);
-        return;
+int32_t reconnect_second_ms() {
+    const int32_t ms = test_delay_ms();
+    return ms > 0 ? ms : 1000;
+}
+
+int32_t reconnect_wake_ms() {
+    if (!reconnect.waiting) return -1;
+    const int64_t left = reconnect.due_ms - now_ms();
+    if (left <= 0) return 0;
+    // The shown count goes down at every whole second of the schedule.
+    const int64_t to_next = (left - 1) % 1000 + 1;
+    return static_cast<int32_t>(to_next * reconnect_second_ms() / 1000 + 1);
+}
+
+void reconnect_take_text(const unsigned char* text, int len) {
+    if (len > 0)
+        reconnect_note_text(reconnect, std::string_view(reinterpret_cast<const char*>(text),
+                                                        static_cast<size_t>(len)));
+}
+
+void reconnect_on_connect() {
+    reconnect_connected(reconnect, now_ms());
+}
+
+void reconnect_on_connect_failed() {
+    if (!reconnect.trying) return;
+    if (reconnect_try_failed(reconnect, enabled(), reconnect_first_delay(), now_ms()))
+        say_waiting();
+}
+
+bool reconnect_trying() {
+    return reconnect.trying;
+}
+
+void reconnect_on_close() {
+    switch (reconnect_session_ended(reconnect, enabled(), false, current_host,
+                                    reconnect_first_delay(), now_ms())) {
+    case reconnect_after::nothing: break;
+    case reconnect_after::waiting: say_waiting(); break;
+    case reconnect_after::login_refused: notice("Login refused: not reconnecting.\n"); break;
     }
-    const size_t keep = std::min(static_cast<size_t>(st.tail_len), room - text.size());
-    memmove(st.tail, st.tail + st.tail_len - keep, keep);
-    memcpy(st.tail + keep, text.data(), text.size());
-    st.tail_len = static_cast<int32_t>(keep + text.size());
 }
 
-bool login_refused_in(std::string_view text) {
-    if (text.size() < REFUSED.size()) return false;
-    for (size_t i = 0; i + REFUSED.size() <= text.size(); i++) {
-        size_t k = 0;
-        while (k < REFUSED.size() && lower(text[i + k]) == REFUSED[k]) k++;
-        if (k == REFUSED.size()) return true;
+bool reconnect_try_due() {
+    switch (reconnect_poll(reconnect, enabled(), now_ms())) {
+    case reconnect_step::none: return false;
+    case reconnect_step::cancelled: notice("Reconnect cancelled.\n"); return false;
+    case reconnect_step::try_now: return true;
     }
     return false;
 }
 
-void reconnect_connected(reconnect_state& st, int64_t now_ms) {
-    st.waiting = false;
-    st.session_start = now_ms;
-    st.tail_len = 0;
+bool reconnect_stop_tries() {
+    const bool was_trying = reconnect.trying;
+    return reconnect_stop(reconnect) || was_trying;
 }
 
-reconnect_after reconnect_session_ended(reconnect_state& st, bool enabled, int32_t host,
-                                        int32_t first_s, int64_t now_ms) {
-    const bool steady = st.session_start >= 0 && now_ms - st.session_start >= RECONNECT_STEADY_MS;
-    const bool refused = login_refused_in(std::string_view(st.tail, st.tail_len));
-    st.session_start = -1;
-    st.tail_len = 0;
-    st.waiting = false;
-    if (!enabled || host < 0) return reconnect_after::nothing;
-    if (refused) {
-        st.tries = 0;
-        return reconnect_after::login_refused;
-    }
-    if (steady) st.tries = 0;
-    st.host = host;
-    start_wait(st, first_s, now_ms);
-    return reconnect_after::waiting;
+const char* reconnect_status_text() {
+    static char text[48];
+    const int32_t left = reconnect_seconds_left(reconnect, now_ms());
+    if (left < 0) return nullptr;
+    snprintf(text, sizeof text, "Reconnecting in %d s", left);
+    return text;
 }
 
-bool reconnect_try_failed(reconnect_state& st, bool enabled, int32_t first_s, int64_t now_ms) {
-    st.session_start = -1;
-    if (!enabled || st.host < 0) {
-        st.waiting = false;
-        return false;
-    }
-    start_wait(st, first_s, now_ms);
-    return true;
-}
-
-bool reconnect_stop(reconnect_state& st) {
-    const bool was = st.waiting;
-    st.waiting = false;
-    st.tries = 0;
-    return was;
-}
-
-reconnect_step reconnect_poll(reconnect_state& st, bool enabled, int64_t now_ms) {
-    if (!st.waiting) return reconnect_step::none;
-    if (!enabled) {
-        reconnect_stop(st);
-        return reconnect_step::cancelled;
-    }
-    if (now_ms < st.due_ms) return reconnect_step::none;
-    st.waiting = false;
-    if (st.tries < RECONNECT_MAX_DELAY_S) st.tries++; // the doubling stops long before
-    return reconnect_step::try_now;
-}
-
-int32_t reconnect_seconds_left(const reconnect_state& st, int64_t now_ms) {
-    if (!st.waiting) return -1;
-    const int64_t left = st.due_ms - now_ms;
-    return left <= 0 ? 0 : static_cast<int32_t>((left + 999) / 1000);
+void reconnect_reset() {
+    auto_reconnect = 0;
+    reconnect = reconnect_schedule{};
 }
