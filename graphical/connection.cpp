@@ -3,7 +3,7 @@
 #include "connection.h"
 
 #include "display_text.h"
-#include "node_messages.h"
+#include "node_commands.h"
 #include "panes.h"
 #include "receive_drain.h"
 #include "session_events.h"
@@ -44,6 +44,11 @@ struct bound_host {
     char user[UserNameSize];
     char password[PasswordSize];
 };
+
+// At most `max` bytes of a NUL-terminated field.
+std::string_view field(const char* text, std::size_t max) {
+    return {text, strnlen(text, max)};
+}
 
 // The connect under way (its socket is not yet `sock`), its host and its two
 // watches.
@@ -247,8 +252,10 @@ void Telnet_Connected(int, int) {
     SocketActive = 1;
     Connected = 1;
     send_queue_clear(SendQueue);
-    char login[LoginLineSize];
-    SendMsg(login, format_login_line(login, SessionHost.user, SessionHost.password));
+    // Each field goes out cut to 79 bytes, as the settings hold it.
+    char login[LOGIN_LINE_BYTES];
+    SendMsg(login, login_line(login, sizeof login, field(SessionHost.user, UserNameSize - 1),
+                              field(SessionHost.password, PasswordSize - 1)));
     SendTraceOptions();
     session_report_change({session_change::connected, SessionHost.host, false});
 }
@@ -280,9 +287,9 @@ void FlushSendQueue() {
 
 void SendTraceOptions() {
     if (sock == -1) return;
-    char command[TraceOptionsSize];
-    int len = format_trace_options(command, PortMask, mtxparam, MCOM, MonNODES, MONColour, muionly);
-    SendMsg(command, len);
+    char command[TRACE_OPTIONS_BYTES];
+    const trace_values v{PortMask, mtxparam, MCOM, MonNODES, MONColour, muionly};
+    SendMsg(command, trace_options_command(command, sizeof command, v, false));
 }
 
 gboolean PollTimer(gpointer) {

@@ -3,6 +3,7 @@
 
 #include "client.h"
 #include "colours.h"
+#include "node_commands.h"
 #include "panes.h"
 #include "ports.h"
 #include "program_end.h"
@@ -239,19 +240,14 @@ void logged_in(int fd, int index, const host_entry& h) {
 int format_login_line(char* buf, size_t size, const host_entry& h) {
     // The fields are NUL-terminated within their widths; the bounds keep a
     // damaged entry from reading past them.
-    int n = snprintf(buf, size, "%.*s\r%.*s\rZAVDorlink\r",
-                     static_cast<int>(strnlen(h.username, sizeof h.username)), h.username,
-                     static_cast<int>(strnlen(h.password, sizeof h.password)), h.password);
-    return n >= 0 && static_cast<size_t>(n) < size ? n : -1;
+    return login_line(buf, size,
+                      std::string_view(h.username, strnlen(h.username, sizeof h.username)),
+                      std::string_view(h.password, strnlen(h.password, sizeof h.password)));
 }
 
 int format_trace_options(char* buf, size_t size, bool connect_form) {
-    // Each field goes out as the unsigned 32-bit value in lowercase hex, so -1 is ffffffff.
-    auto u = [](int32_t v) { return static_cast<unsigned>(static_cast<uint32_t>(v)); };
-    int n =
-        snprintf(buf, size, "\\\\\\\\%x %x %x %x %x %x%s\r", u(port_mask), u(mon_tx), u(mon_com),
-                 u(mon_nodes), u(mon_colour), u(mon_ui_only), connect_form ? " 0 1" : "");
-    return n >= 0 && static_cast<size_t>(n) < size ? n : -1;
+    const trace_values v{port_mask, mon_tx, mon_com, mon_nodes, mon_colour, mon_ui_only};
+    return trace_options_command(buf, size, v, connect_form);
 }
 
 const char* connect_cause(const connect_failure& why) {

@@ -164,65 +164,32 @@ using TcpSend = fresh_client;
 using TcpDisconnect = fresh_client;
 using SessionLog = fresh_client;
 
-TEST_F(MessageFormat, LoginLineAndTraceOptionsInEveryForm) {
-    struct Case {
-        const char* name;
-        const char* user;
-        const char* password;
-        int32_t mask, tx, com, nodes, colour, ui_only;
-        bool connect_form;
-        std::string expect; // empty: the login line is not under test
-        std::string expect_trace;
-    };
-    const std::string max_user(79, 'u'), max_pass(79, 'p');
-    const Case cases[] = {
-        {"user and password", "Q8ABC", "secret", 65535, 1, 1, 0, 1, 1, true,
-         "Q8ABC\rsecret\rZAVDorlink\r", kDefaultConnectForm},
-        {"empty password", "Q8ABC", "", 65535, 1, 1, 0, 1, 1, false, "Q8ABC\r\rZAVDorlink\r",
-         "\\\\\\\\ffff 1 1 0 1 1\r"},
-        {"bit 31 alone", "a", "b", INT32_MIN, 0, 0, 0, 0, 0, false, "a\rb\rZAVDorlink\r",
-         "\\\\\\\\80000000 0 0 0 0 0\r"},
-        {"a flag of -1 from the settings file", "a", "b", -1, -1, 1, 1, 0, 0, true,
-         "a\rb\rZAVDorlink\r", "\\\\\\\\ffffffff ffffffff 1 1 0 0 0 1\r"},
-        {"lowercase hex without leading zeros", "a", "b", 0x00ab00cd, 16, 255, 2, 10, 0x7fffffff,
-         false, "a\rb\rZAVDorlink\r", "\\\\\\\\ab00cd 10 ff 2 a 7fffffff\r"},
-        {"fields at their widths", max_user.c_str(), max_pass.c_str(), 0, 0, 0, 0, 0, 0, true,
-         max_user + "\r" + max_pass + "\rZAVDorlink\r", "\\\\\\\\0 0 0 0 0 0 0 1\r"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        host_entry h{};
-        snprintf(h.username, sizeof h.username, "%s", c.user);
-        snprintf(h.password, sizeof h.password, "%s", c.password);
-        char buf[200];
-        int n = format_login_line(buf, sizeof buf, h);
-        ASSERT_GE(n, 0);
-        EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), c.expect);
-
-        port_mask = c.mask;
-        mon_tx = c.tx;
-        mon_com = c.com;
-        mon_nodes = c.nodes;
-        mon_colour = c.colour;
-        mon_ui_only = c.ui_only;
-        char trace[80];
-        n = format_trace_options(trace, sizeof trace, c.connect_form);
-        ASSERT_GE(n, 0);
-        EXPECT_EQ(std::string(trace, static_cast<size_t>(n)), c.expect_trace);
-    }
-}
-
-TEST_F(MessageFormat, LongestLoginLineIs171BytesAndLongestCommandFits80) {
+// The bytes themselves are tested with the shared formatter; here, that
+// dorlink hands it the host's fields and its monitor settings in their order.
+TEST_F(MessageFormat, LoginLineTakesTheHostsFieldsAndTraceOptionsTheMonitorSettings) {
     host_entry h{};
     memset(h.username, 'u', 79);
     memset(h.password, 'p', 79);
     char buf[172];
     EXPECT_EQ(format_login_line(buf, sizeof buf, h), 171);
+    EXPECT_EQ(std::string(buf, 171),
+              std::string(79, 'u') + "\r" + std::string(79, 'p') + "\rZAVDorlink\r");
     EXPECT_EQ(format_login_line(buf, 171, h), -1) << "a line that does not fit is not cut";
 
-    port_mask = mon_tx = mon_com = mon_nodes = mon_colour = mon_ui_only = -1;
+    port_mask = 0x00ab00cd;
+    mon_tx = 16;
+    mon_com = 255;
+    mon_nodes = 2;
+    mon_colour = 10;
+    mon_ui_only = 0x7fffffff;
     char trace[80];
-    EXPECT_EQ(format_trace_options(trace, sizeof trace, true), 4 + 6 * 8 + 5 + 4 + 1);
+    int n = format_trace_options(trace, sizeof trace, false);
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(std::string(trace, static_cast<size_t>(n)), "\\\\\\\\ab00cd 10 ff 2 a 7fffffff\r");
+    n = format_trace_options(trace, sizeof trace, true);
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(std::string(trace, static_cast<size_t>(n)),
+              "\\\\\\\\ab00cd 10 ff 2 a 7fffffff 0 1\r");
 }
 
 TEST_F(TcpConnect, ConnectsToLoopbackAndReturnsABlockingSocket) {
