@@ -32,7 +32,10 @@ void zav_app::launch() {
                                  "NO_AT_BRIDGE=1", "LC_ALL=C.UTF-8",
                                  // Every widget window a real X window, so that the
                                  // tests find menu items where a person clicks them.
-                                 "GDK_NATIVE_WINDOWS=1"},
+                                 "GDK_NATIVE_WINDOWS=1",
+                                 // No error bell from the toolkit's own widgets
+                                 // among the bells that the program rings.
+                                 "GTK2_RC_FILES=" ZAV_TEST_GTKRC},
         cwd_.empty() ? home_.path() : cwd_);
     main_ = x_->wait_main_window(program_->pid());
     // The window is shown before its panes are packed: wait until it has them
