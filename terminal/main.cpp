@@ -3,6 +3,7 @@
 #include "colours.h"
 #include "command_line.h"
 #include "connection.h"
+#include "key_input.h"
 #include "log_view.h"
 #include "main_loop.h"
 #include "panes.h"
@@ -36,7 +37,17 @@ bool terminal_can_position() {
 
 // Curses in cbreak mode without echo; keys decoded and read without waiting.
 void start_screen() {
-    initscr();
+    // Curses reads its keys from the keyboard's block reader where it can.
+    if (FILE* keys = key_input_start()) {
+        if (!newterm(nullptr, stdout, keys)) {
+            char name[64];
+            shown_name(getenv("TERM") ? getenv("TERM") : "", name, sizeof name);
+            fprintf(stderr, "Error opening terminal: %s.\n", name);
+            exit(1);
+        }
+    } else {
+        initscr();
+    }
     cbreak();
     noecho();
     // Esc alone closes the dialogs: wait only briefly for the rest of a key's

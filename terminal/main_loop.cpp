@@ -6,6 +6,7 @@
 #include "colours.h"
 #include "connection.h"
 #include "input.h"
+#include "key_input.h"
 #include "keys.h"
 #include "menu.h"
 #include "panes.h"
@@ -216,6 +217,14 @@ void handle_key(int key) {
     if ((key >= 32 && key <= 126) || (key >= 128 && key <= 255)) input_add_byte(key);
 }
 
+namespace {
+
+void plain_key(int key) {
+    handle_key(key);
+}
+
+} // namespace
+
 bool take_keys(int* taken) {
     // A paste of megabytes arrives as one long run of keys: the input area
     // is drawn once for the keys taken together, so are the echoes of the
@@ -228,10 +237,23 @@ bool take_keys(int* taken) {
     bool more = false;
     int count = 0;
     for (;;) {
+        // The keyboard in blocks: the plain bytes of a block are handled
+        // here; the rest goes to curses, which gives it below as keys.
+        const key_pump block = key_input_pump(plain_key);
+        count += block.plain;
+        if (block.plain > 0) stale = true;
         // Without an input window (a terminal too small for the layout) the
         // keys are read from the whole screen, which is set up the same way.
         const int key = wgetch(input_win ? input_win : stdscr);
-        if (key == ERR) break;
+        if (key == ERR) {
+            key_input_drained();
+            if (block.plain == 0) break;
+            if (now_us() - start >= KEY_BATCH_US) {
+                more = true;
+                break;
+            }
+            continue;
+        }
         count++;
         // The menu opens over what was typed, so that must be on screen first,
         // and the dialogs draw the panes again when they close.

@@ -1,6 +1,8 @@
 // Ending the program when its terminal ends or a signal asks for it.
 #include "program_end.h"
 
+#include "key_input.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +70,10 @@ void end_if_asked() {
 }
 
 int end_aware_key(WINDOW* win) {
-    wtimeout(win, KEY_WAIT_MS);
+    // With the keyboard read in blocks, curses's keys come through its pipe:
+    // the keyboard is waited on here and all it has is handed over.
+    const bool blocks = key_input_active();
+    wtimeout(win, blocks ? 0 : KEY_WAIT_MS);
     // No key although input is ready means end of file or a terminal that
     // hung up; twice in a row, so that a key that came between the read and
     // the check is not taken for it.
@@ -78,7 +83,14 @@ int end_aware_key(WINDOW* win) {
         const int key = wgetch(win);
         if (key != ERR) return key;
         end_if_asked();
-        if (!keyboard_at_end(STDIN_FILENO))
+        bool at_end = false;
+        if (blocks) {
+            key_input_drained();
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            poll(&p, 1, KEY_WAIT_MS);
+            at_end = key_input_pump(nullptr).at_end;
+        }
+        if (!at_end && !keyboard_at_end(STDIN_FILENO))
             no_key_but_ready = 0;
         else if (++no_key_but_ready >= 2)
             end_program(end_reason(0));

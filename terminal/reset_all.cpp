@@ -4,6 +4,7 @@
 #include "client.h"
 #include "connection.h"
 #include "input.h"
+#include "key_input.h"
 #include "log_view.h"
 #include "main_loop.h"
 #include "panes.h"
@@ -24,6 +25,7 @@ void dorlink_reset_all() {
     settings_reset();
     client_reset_state();
     input_reset();
+    key_input_reset();
     panes_reset();
     ports_reset();
     stream_split_reset();

@@ -446,3 +446,47 @@ TEST_F(Connection, ANodeThatNeverReadsWhileAPastePastTheSendQueueNeverFreezesThe
     EXPECT_LT(seconds_since(t0), 1.5);
     EXPECT_EQ(s.exit_status(), 0);
 }
+
+// The keyboard is read in blocks: the plain bytes of a paste go straight into
+// the input line and out to the node, while an Esc sequence inside the paste,
+// and keys typed behind it (a function key, Esc), still reach curses and are
+// decoded as before.
+TEST_F(Connection, APasteGoesOutWholeAndTheKeysInAndBehindItAreDecoded) {
+    auto n = node();
+    ASSERT_TRUE(n->ok());
+    host_keys h;
+    h.port = n->port_text();
+    h.name = "Sim";
+    start(settings("", {h}));
+    tmux_screen& s = *screen;
+    expect_out_line("Connected to Sim", GREEN, true);
+    ASSERT_TRUE(n->wait_recorded("ZAVDorlink\r")) << n->recorded();
+    // 2000 lines, then the terminal's own Up key (recalling the last line)
+    // and Enter, then a word left in the input line.
+    std::string text, lines;
+    for (int i = 0; i < 2000; i++) {
+        const std::string line = "paste line " + std::to_string(i);
+        text += line + "\r";
+        lines += line + "\r";
+    }
+    // The Up key of the pane's terminal type (tmux's screen or tmux-256color:
+    // kcuu1 is ESC O A), which curses in keypad mode decodes.
+    const std::string key_up = "\x1bOA";
+    text += key_up + "\r" + "left";
+    const std::string paste = home.path() + "/paste.txt";
+    ASSERT_TRUE(write_file(paste, text));
+    s.paste_file(paste);
+    // Typed behind the paste: F10 opens the menu, Esc closes it.
+    s.keys({"F10"});
+    ASSERT_TRUE(s.wait_for("Dorlink Menu", 60s)) << s.text();
+    s.keys({"Escape"});
+    ASSERT_TRUE(s.wait_until([&] { return s.text().find("Dorlink Menu") == std::string::npos; }));
+    ASSERT_TRUE(s.wait_until([&] { return s.row(ROWS - 4) == "> left"; })) << s.text();
+    s.type("over");
+    s.keys({"Enter"});
+    ASSERT_TRUE(n->wait_recorded("leftover\r", 60s)) << n->recorded().size();
+    const std::string got = n->recorded();
+    const size_t at = got.find(lines);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(got.substr(at + lines.size()), "paste line 1999\rleftover\r");
+}
