@@ -1,6 +1,8 @@
 // The command line of dorlink.
 #include "command_line.h"
 
+#include "shown_name.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,10 +15,11 @@ bool is(const char* a, const char* short_form, const char* long_form) {
 
 command_line fail(command_line c, const char* fmt, const char* option, const char* value = "") {
     c.action = command_line_action::error;
-    snprintf(c.problem, sizeof c.problem, fmt, option, value);
-    // The problem is one line, whatever bytes the argument held.
-    for (char* p = c.problem; *p; p++)
-        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) *p = '?';
+    char raw[CMDLINE_PROBLEM_BYTES];
+    snprintf(raw, sizeof raw, fmt, option, value);
+    // The problem is one line that cannot act on the terminal, whatever
+    // bytes the argument (a file name, say) held.
+    shown_name(raw, c.problem, sizeof c.problem);
     return c;
 }
 
