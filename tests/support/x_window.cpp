@@ -288,16 +288,17 @@ void move_to(x_display& d, int x, int y) {
     if (!d.pointer_at(x, y)) run_command(move_then(d, x, y, {}), d.name());
 }
 
-// One xdotool process each: the focus first, then the input, chained.
 void type_text(const x_display& d, unsigned long win, const std::string& text) {
-    run_command({"xdotool", "windowfocus", "--sync", std::to_string(win), "type", "--delay", "15",
-                 "--", text},
-                d.name(), 60s);
+    run_command({"xdotool", "windowfocus", "--sync", std::to_string(win)}, d.name());
+    run_command({"xdotool", "type", "--delay", "15", "--", text}, d.name(), 60s);
 }
 
 void press_key(const x_display& d, unsigned long win, const std::string& key) {
-    press_keys(d, win, {key});
+    run_command({"xdotool", "windowfocus", "--sync", std::to_string(win)}, d.name());
+    run_command({"xdotool", "key", key}, d.name());
 }
+
+// The focus and then every key in one xdotool process, for keys in a row.
 
 void press_keys(const x_display& d, unsigned long win, const std::vector<std::string>& keys) {
     std::vector<std::string> args{"xdotool", "windowfocus", "--sync", std::to_string(win), "key"};
