@@ -201,7 +201,15 @@ void read_settings(FILE* f) {
     st.host = -1;
     num_hosts = 0;
     char piece[PIECE_BYTES];
-    while (fgets(piece, sizeof piece, f)) read_settings_line(st, string_view(piece, strlen(piece)));
+    // A UTF-8 byte-order mark (an editor's, or kept by ZAVDorlink's save) is
+    // passed over, so that the first line can be the [Session 1] header.
+    bool first = true;
+    while (fgets(piece, sizeof piece, f)) {
+        string_view line(piece, strlen(piece));
+        if (first && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+        first = false;
+        read_settings_line(st, line);
+    }
     while (num_hosts > 0 && hosts[num_hosts - 1].host[0] == '\0') num_hosts--;
 }
 

@@ -213,6 +213,16 @@ TEST_F(Settings, LinesAndKeysAreReadExactly) {
         {"a piece ends after 4095 characters", "[Session 1]\n" + std::string(4094, 'x') + "MTX=0\n",
          [] { EXPECT_EQ(mon_tx, 1); }},
         {"no line end at the end of the file", "[Session 1]\nMTX=0", [] { EXPECT_EQ(mon_tx, 0); }},
+        // ZAVDorlink keeps a byte-order mark in front when it saves; before the
+        // header it made [Session 1] a line of no meaning and lost every key of it.
+        {"a byte-order mark before the first header is passed over",
+         "\xEF\xBB\xBF[Session 1]\nMTX=0\nPortMask=5 # ports 1 and 3\n",
+         [] {
+             EXPECT_EQ(mon_tx, 0);
+             EXPECT_EQ(port_mask, 5);
+         }},
+        {"only at the start of the file", "[Session 1]\n\xEF\xBB\xBFMTX=0\n",
+         [] { EXPECT_EQ(mon_tx, 1); }},
         {"empty file", "",
          [] {
              EXPECT_EQ(num_hosts, 0);
