@@ -9,6 +9,7 @@
 #include "session_events.h"
 #include "settings.h"
 #include "stream_split.h"
+#include "title_notice.h"
 #include "widgets.h"
 
 #include <cerrno>
@@ -93,15 +94,16 @@ void session_end(const char* product) {
 }
 
 void to_monitor(void*, std::span<const unsigned char> piece) {
-    WritetoMonWindow(reinterpret_cast<const char*>(piece.data()), static_cast<int>(piece.size()));
+    WritetoMonWindow(reinterpret_cast<const char*>(piece.data()), static_cast<int>(piece.size()),
+                     true);
 }
 
 void to_output(void*, std::span<const unsigned char> piece) {
     session_report_change(
         {session_change::node_text,
          std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()), false});
-    WritetoOutputWindow(reinterpret_cast<const char*>(piece.data()),
-                        static_cast<int>(piece.size()));
+    WritetoOutputWindow(reinterpret_cast<const char*>(piece.data()), static_cast<int>(piece.size()),
+                        true);
 }
 
 gboolean socket_writable(gint, GIOCondition, gpointer) {
@@ -192,7 +194,7 @@ void SetTitle(const char* format, ...) {
     std::vsnprintf(raw, sizeof raw, format, args);
     va_end(args);
     display_copy(raw, Title);
-    if (window) gtk_window_set_title(GTK_WINDOW(window), Title);
+    TitleBase(Title);
 }
 
 int TCPConnect(const char* host, const char* port) {
@@ -246,6 +248,10 @@ void CancelConnect() {
 
 bool ConnectPending() {
     return PendingSock != -1;
+}
+
+const char* SessionUserName() {
+    return SessionHost.user;
 }
 
 void Telnet_Connected(int, int) {

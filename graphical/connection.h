@@ -32,6 +32,8 @@ int TCPConnect(const char* host, const char* port);
 void CancelConnect();
 // Whether a connect is under way.
 [[nodiscard]] bool ConnectPending();
+// The user name that the session logged in with ("" when none).
+[[nodiscard]] const char* SessionUserName();
 // Logs in on a new connection and shows the connected state.
 void Telnet_Connected(int socket, int unused);
 // Queues `len` bytes for the open socket as one piece and hands the socket

@@ -5,6 +5,8 @@
 #include "connection.h"
 #include "display_text.h"
 #include "host_dialog.h"
+#include "line_times.h"
+#include "macros.h"
 #include "pane_log.h"
 #include "panes.h"
 #include "settings.h"
@@ -32,6 +34,11 @@ struct own_state {
     std::int32_t ConnectTicks[HostCount];
 };
 own_state own;
+
+// "toggled" of Setup > Timestamps: the lines from now on carry their time.
+void timestamps_toggled(GtkWidget* item, gpointer) {
+    SetTimestamps(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
+}
 
 // A menu-bar entry or list item that opens `submenu`.
 GtkWidget* add_submenu_item(GtkWidget* shell, const char* label, GtkWidget* submenu) {
@@ -181,6 +188,12 @@ GtkWidget* get_menubar_menu(GtkWidget* window) {
                      nullptr);
     add_check_item(setup_menu, "Chat Terminal Mode", &ChatMode);
     add_check_item(setup_menu, "Auto Reconnect", &Reconnect);
+    g_signal_connect(add_plain_item(setup_menu, "Macros\xe2\x80\xa6"), "activate",
+                     G_CALLBACK(MacrosDialog), nullptr);
+    GtkWidget* times = gtk_check_menu_item_new_with_label("Timestamps");
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(times), Timestamps());
+    g_signal_connect(times, "toggled", G_CALLBACK(timestamps_toggled), nullptr);
+    gtk_menu_shell_append(GTK_MENU_SHELL(setup_menu), times);
     add_submenu_item(own.MenuBar, "Setup", setup_menu);
 
     own.MonitorMenu = gtk_menu_new();
@@ -194,6 +207,7 @@ GtkWidget* get_menubar_menu(GtkWidget* window) {
     for (int bit = 0; bit < MonPorts && bit < MaxPortItems; ++bit) append_port_item(bit);
     gtk_widget_set_sensitive(own.AddPortMenuItem, MonPorts < MaxPortItems);
     add_submenu_item(own.MenuBar, "Monitor", own.MonitorMenu);
+    AddMacrosMenu(own.MenuBar, window);
 
     gtk_widget_show_all(own.MenuBar);
     SendTraceOptions();

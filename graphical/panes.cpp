@@ -4,6 +4,8 @@
 #include "panes.h"
 
 #include "display_text.h"
+#include "highlights.h"
+#include "line_times.h"
 #include "settings.h"
 #include "widgets.h"
 
@@ -29,8 +31,16 @@ struct pane {
     GtkTextBuffer* buffer;
     GtkTextTag** tags;
     bool bells;
-    bool inserted; // a line went in during this write
+    bool inserted;  // a line went in during this write
+    bool from_node; // the node's text, not the client's own lines
+    GtkTextTag* highlight;
+    GtkTextTag* time;
 };
+
+// Each buffer's highlight style and the dim colour of the times before its
+// lines, the output pane's first.
+GtkTextTag* HighlightTags[2];
+GtkTextTag* TimeTags[2];
 
 // The one scroll timer that is waiting, so that a flood of writes schedules
 // one and not one per write.
@@ -88,32 +98,46 @@ void batch_line(pane& p, std::span<const unsigned char> line) {
     Batch[BatchLen++] = '\n';
 }
 
-// Inserts one coloured line (converted to valid UTF-8, in pieces of the
-// fixed buffer) after the uncoloured lines before it. Its newline, which
-// carries no colour, starts the next batch.
-void insert_coloured(pane& p, std::span<const unsigned char> line, GtkTextTag* colour) {
+// Inserts one line with its tags (converted to valid UTF-8, in pieces of the
+// fixed buffer) after the uncoloured lines before it: its colour, the
+// highlight style, which sets only the weight and the background so that the
+// colour stays, and the time before it. Its newline, which carries no tag,
+// starts the next batch.
+void insert_tagged(pane& p, std::span<const unsigned char> line, GtkTextTag* colour,
+                   GtkTextTag* highlight) {
     flush_batch(p);
     static char utf8[4096];
     GtkTextIter end;
+    if (Timestamps()) {
+        gtk_text_buffer_get_end_iter(p.buffer, &end);
+        gtk_text_buffer_insert_with_tags(p.buffer, &end, line_time_now(), LineTimeLength, p.time,
+                                         nullptr);
+    }
+    if (!colour) std::swap(colour, highlight);
     while (!line.empty()) {
         converted_text c = to_display_text(line, utf8, p.bells);
         line = line.subspan(c.used);
         gtk_text_buffer_get_end_iter(p.buffer, &end);
         gtk_text_buffer_insert_with_tags(p.buffer, &end, utf8, static_cast<gint>(c.written), colour,
-                                         nullptr);
+                                         highlight, nullptr);
     }
     Batch[BatchLen++] = '\n';
 }
 
-// A finished line: uncoloured ones are batched, a coloured one goes in at once.
+// A finished line: plain ones are batched; one with a colour, a highlight or
+// a time goes in at once.
 void insert_line(void* ctx, std::span<const unsigned char> line, int tag_index) {
     pane& p = *static_cast<pane*>(ctx);
     if (!p.buffer) return;
-    if (tag_index >= 0)
-        insert_coloured(p, line, p.tags[tag_index]);
+    // Only the node's lines are looked at: the client's own never match.
+    const bool lit = p.from_node && p.highlight && HighlightLine(line);
+    GtkTextTag* colour = tag_index >= 0 ? p.tags[tag_index] : nullptr;
+    if (colour || lit || Timestamps())
+        insert_tagged(p, line, colour, lit ? p.highlight : nullptr);
     else
         batch_line(p, line);
     p.inserted = true;
+    if (lit) HighlightShown();
 }
 
 // After the lines of one write the view goes to the end once: the same place
@@ -178,16 +202,27 @@ int PaneLineBound() {
 void create_colour_tags() {
     create_tags(text2, tag);
     create_tags(text, tagm);
+    // Made after the colour tags, so that they stand above them.
+    GtkTextBuffer* buffers[2] = {text2, text};
+    for (int i = 0; i < 2; ++i) {
+        if (!buffers[i]) continue;
+        HighlightTags[i] =
+            gtk_text_buffer_create_tag(buffers[i], nullptr, "weight", PANGO_WEIGHT_BOLD,
+                                       "background", HighlightBackground, nullptr);
+        TimeTags[i] =
+            gtk_text_buffer_create_tag(buffers[i], nullptr, "foreground", TimeColour, nullptr);
+    }
 }
 
-void WritetoOutputWindow(const char* data, int len) {
+void WritetoOutputWindow(const char* data, int len, bool from_node) {
     ClearHint();
-    write_pane(pane{view2, text2, tag, false, false}, partial_line{Save, SaveLen}, data, len);
+    write_pane(pane{view2, text2, tag, false, false, from_node, HighlightTags[0], TimeTags[0]},
+               partial_line{Save, SaveLen}, data, len);
 }
 
-void WritetoMonWindow(const char* data, int len) {
-    write_pane(pane{view, text, tagm, Bells != 0, false}, partial_line{MonSave, MonSaveLen}, data,
-               len);
+void WritetoMonWindow(const char* data, int len, bool from_node) {
+    write_pane(pane{view, text, tagm, Bells != 0, false, from_node, HighlightTags[1], TimeTags[1]},
+               partial_line{MonSave, MonSaveLen}, data, len);
 }
 
 void format_hint(char (&line)[HintSize], int current) {
@@ -254,4 +289,5 @@ void panes_reset() {
     MonSaveLen = 0;
     std::fill(std::begin(tag), std::end(tag), nullptr);
     std::fill(std::begin(tagm), std::end(tagm), nullptr);
+    HighlightTags[0] = HighlightTags[1] = TimeTags[0] = TimeTags[1] = nullptr;
 }

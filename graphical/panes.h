@@ -26,9 +26,14 @@ extern GtkTextTag* tagm[ColourTagCount];
 void create_colour_tags();
 
 // Write `len` bytes to a pane; a line shows when its CR arrives. The monitor
-// pane also sounds the bell for each BEL while bells are enabled.
-void WritetoOutputWindow(const char* data, int len);
-void WritetoMonWindow(const char* data, int len);
+// pane also sounds the bell for each BEL while bells are enabled. Only the
+// node's text (`from_node`) is highlighted, never the client's own lines.
+void WritetoOutputWindow(const char* data, int len, bool from_node = false);
+void WritetoMonWindow(const char* data, int len, bool from_node = false);
+// The background of a highlighted line (which is bold as well), and the dim
+// colour of the times before the lines.
+inline constexpr const char* HighlightBackground = "#ffe07a";
+inline constexpr const char* TimeColour = "#8c8c8c";
 
 // The start-up hint of the output pane: one line that says how to begin. It is
 // never sent, saved or logged, and it goes when the pane gets anything else or

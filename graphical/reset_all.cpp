@@ -5,10 +5,16 @@
 #include "connection.h"
 #include "entry.h"
 #include "entry_paste.h"
+#include "highlights.h"
+#include "line_times.h"
+#include "macros.h"
 #include "menubar.h"
+#include "notice_box.h"
 #include "panes.h"
+#include "send_file.h"
 #include "send_queue.h"
 #include "settings.h"
+#include "title_notice.h"
 #include "window.h"
 
 void zav_reset_all() {
@@ -21,5 +27,11 @@ void zav_reset_all() {
     history_reset(EntryHistory);
     auto_reconnect_reset();
     entry_paste_reset();
+    highlights_reset();
+    line_times_reset();
+    macros_reset();
+    notice_box_reset();
+    send_file_reset();
+    title_notice_reset();
     window_watch_session();
 }

@@ -585,6 +585,17 @@ bool save_settings(std::span<const setting> keys, std::size_t& len,
 }
 
 // The keys of the exit-time save, in the order in which missing ones are added.
+// The keys shared with dorlink as a save sets them: each added only when not
+// at its default, and kept up to date where the file holds it already.
+void make_shared_keys(std::span<session_key_line, SESSION_KEY_COUNT> lines,
+                      std::span<setting> keys) {
+    session_keys_lines(SharedKeys, lines);
+    for (int i = 0; i < SESSION_KEY_COUNT; ++i) {
+        const session_key_line& k = lines[i];
+        keys[i] = {k.key.data(), k.value.data(), !k.is_default, i == SESSION_KEY_COUNT - 1};
+    }
+}
+
 struct exit_keys {
     char numbers[10][16];
     char position[64];
@@ -612,11 +623,7 @@ void make_exit_keys(exit_keys& e) {
     // that a file that never had it is saved as before.
     e.keys[12] = {"Reconnect", Reconnect ? "1" : "0", Reconnect != 0, true};
     // The same for the shared keys: added only when not at their default.
-    session_keys_lines(SharedKeys, e.shared);
-    for (int i = 0; i < SESSION_KEY_COUNT; ++i) {
-        const session_key_line& k = e.shared[i];
-        e.keys[13 + i] = {k.key.data(), k.value.data(), !k.is_default, i == SESSION_KEY_COUNT - 1};
-    }
+    make_shared_keys(e.shared, std::span(e.keys).subspan(13));
 }
 
 // The keys of host `index`'s save, its values escaped.
@@ -838,6 +845,15 @@ bool SaveHost(int index, char (&failure)[SaveFailureSize]) {
     read_position(without_bom(text), g);
     scan_host_lines(text);
     return true;
+}
+
+bool SaveSharedKeys(char (&failure)[SaveFailureSize]) {
+    failure[0] = '\0';
+    session_key_line lines[SESSION_KEY_COUNT];
+    setting keys[SESSION_KEY_COUNT];
+    make_shared_keys(lines, keys);
+    std::size_t len = 0;
+    return save_settings(keys, len, failure);
 }
 
 const char* settings_private_notice() {

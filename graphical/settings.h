@@ -72,6 +72,12 @@ bool SaveConfig();
 // leaves the file as it was, returns false and tells why in `failure`.
 inline constexpr int SaveFailureSize = 2 * ConfigPathSize + 256;
 [[nodiscard]] bool SaveHost(int index, char (&failure)[SaveFailureSize]);
+// Saves the keys shared with dorlink (Highlight, Macro1 to Macro12,
+// Timestamps) as they are in memory, at once (the Macros dialog's OK): each
+// where it is not at its default or the file holds it already; every other
+// line stays as the file has it. False, with the reason in `failure`, when
+// the file is left as it was.
+[[nodiscard]] bool SaveSharedKeys(char (&failure)[SaveFailureSize]);
 // What the last save said about the file's mode ("" when nothing): a file
 // holding passwords that others could read is made 0600, and this says so.
 [[nodiscard]] const char* settings_private_notice();

@@ -5,8 +5,10 @@
 #include "command_line.h"
 #include "connection.h"
 #include "entry.h"
+#include "highlights.h"
 #include "menubar.h"
 #include "panes.h"
+#include "send_file.h"
 #include "session_events.h"
 #include "settings.h"
 
@@ -29,7 +31,8 @@ void message_box(const char* message, const char* box_title) {
     gtk_widget_destroy(box);
 }
 
-// A change of the session, passed on to the menu bar, the title, the hint and the reconnect.
+// A change of the session, passed on to the menu bar, the title, the hint, the
+// reconnect, the highlights and a text being sent.
 bool show_session(const session_report& r) {
     // The reports' texts as C strings; node_text, the only frequent one, is not copied.
     char text[256] = "";
@@ -59,6 +62,8 @@ bool show_session(const session_report& r) {
         break;
     case session_change::connected:
         State.disconnect_held = false;
+        // The user name of this session is one of its highlight words.
+        HighlightsForSession(SessionUserName());
         SetTitle("Dorlink Version %s - Connected to %s", VersionString, text);
         DisableConnectMenu();
         EnableDisconnectMenu();
@@ -66,6 +71,8 @@ bool show_session(const session_report& r) {
         ReconnectConnected();
         break;
     case session_change::ended:
+        // A text being sent belongs to the session that ended.
+        SendingSessionEnded();
         SetTitle("%s Version %s - Disconnected", text, VersionString);
         DisableDisconnectMenu();
         EnableConnectMenu();
@@ -174,6 +181,8 @@ int zav_main(int argc, char** argv, const char* icon_path) {
     }
     g_signal_connect(window, "configure-event", G_CALLBACK(frame_callback), nullptr);
     g_signal_connect(window, "delete_event", G_CALLBACK(delete_event), nullptr);
+    // Focused, the window has shown the highlighted lines that came meanwhile.
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(highlights_seen), nullptr);
 
     GtkWidget* vbox = gtk_vbox_new(FALSE, 0);
     gtk_container_add(GTK_CONTAINER(window), vbox);

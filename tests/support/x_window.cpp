@@ -166,6 +166,28 @@ bool x_display::has_icon(unsigned long win) {
     return property_card(dpy_, win, "_NET_WM_ICON", v);
 }
 
+bool x_display::urgent(unsigned long win) {
+    XWMHints* h = XGetWMHints(dpy_, win);
+    if (!h) return false;
+    bool u = (h->flags & XUrgencyHint) != 0;
+    XFree(h);
+    return u;
+}
+
+void x_display::focus_elsewhere() {
+    if (!elsewhere_) {
+        elsewhere_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 900, 700, 40, 40, 0, 0, 0);
+        XMapWindow(dpy_, elsewhere_);
+        XSync(dpy_, False);
+        wait_until([&] {
+            XWindowAttributes a;
+            return XGetWindowAttributes(dpy_, elsewhere_, &a) && a.map_state == IsViewable;
+        });
+    }
+    XSetInputFocus(dpy_, elsewhere_, RevertToParent, CurrentTime);
+    XSync(dpy_, False);
+}
+
 void x_display::close_window(unsigned long win) {
     XEvent e{};
     e.xclient.type = ClientMessage;

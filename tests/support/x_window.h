@@ -40,6 +40,11 @@ class x_display {
     bool has_icon(unsigned long win);
     // Whether the pointer is at (x, y) of the screen.
     bool pointer_at(int x, int y);
+    // Whether the window asks for attention (the urgency hint of its WM_HINTS).
+    bool urgent(unsigned long win);
+    // Gives the keyboard focus to a window of the test's own, as a person
+    // does who turns to another program; the program's window loses it.
+    void focus_elsewhere();
     // Sends WM_DELETE_WINDOW, as a window manager's close button does.
     void close_window(unsigned long win);
 
@@ -61,6 +66,7 @@ class x_display {
     Display* dpy_ = nullptr;
     std::string name_;
     int xkb_event_ = -1;
+    unsigned long elsewhere_ = 0;
 };
 
 // Input as a person gives it, through xdotool on the display.

@@ -41,7 +41,7 @@ void zav_app::launch() {
     // The window is shown before its panes are packed: wait until it has them
     // and its menu bar.
     if (main_ && !wait_until([&] {
-            return x_->geometry(main_).h >= 200 && x_->menubar_items(main_).size() == 4;
+            return x_->geometry(main_).h >= 200 && x_->menubar_items(main_).size() == BarEntries;
         }))
         main_ = 0;
 }
@@ -53,7 +53,8 @@ zav_app::~zav_app() {
 std::vector<x_rect> zav_app::open(bar_entry e, std::size_t expect_items,
                                   std::chrono::milliseconds limit) {
     std::vector<x_rect> bar;
-    if (!wait_until([&] { return (bar = x_->menubar_items(main_)).size() == 4; })) return {};
+    if (!wait_until([&] { return (bar = x_->menubar_items(main_)).size() == BarEntries; }))
+        return {};
     auto i = static_cast<std::size_t>(e);
     int before = x_->open_menu_count();
     click_at(*x_, bar[i].cx(), bar[i].cy());

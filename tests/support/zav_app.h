@@ -6,11 +6,13 @@
 #include "x_window.h"
 #include "xvfb.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
 // The menu bar's entries, left to right.
-enum class bar_entry { connect = 0, disconnect = 1, setup = 2, monitor = 3 };
+enum class bar_entry { connect = 0, disconnect = 1, setup = 2, monitor = 3, macros = 4 };
+inline constexpr std::size_t BarEntries = 5;
 
 class zav_app {
   public:

@@ -44,9 +44,11 @@ enum SetupItem : std::size_t {
     LogMonitorItem,
     LogOutputItem,
     ChatTerminalMode,
-    AutoReconnect
+    AutoReconnect,
+    MacrosItem,
+    TimestampsItem
 };
-inline constexpr std::size_t SetupListItems = AutoReconnect + 1;
+inline constexpr std::size_t SetupListItems = TimestampsItem + 1;
 
 // The text of a pane as item `log_item` of the Setup list ("Log Monitor" or
 // "Log Output", with the file chooser titled `title`) writes it to a file.

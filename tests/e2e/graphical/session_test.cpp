@@ -259,7 +259,7 @@ TEST_F(Session, QuickDoubleClickOnDisconnectEndsTheSessionAndTheEntryTakesEnterA
     start();
     ASSERT_TRUE(connect_by_enter(*app, node));
     auto bar = app->x().menubar_items(app->main_window());
-    ASSERT_EQ(bar.size(), 4u);
+    ASSERT_EQ(bar.size(), BarEntries);
     double_click_at(app->x(), bar[1].cx(), bar[1].cy(), 150ms);
     // Whether the second click comes before the next tick or after it, the
     // session ends, with one title or the other.
@@ -280,7 +280,7 @@ TEST_F(Session, PassingOverDisconnectOnTheWayToAnotherMenuDoesNotDisconnect) {
     start();
     ASSERT_TRUE(connect_by_enter(*app, node));
     auto bar = app->x().menubar_items(app->main_window());
-    ASSERT_EQ(bar.size(), 4u);
+    ASSERT_EQ(bar.size(), BarEntries);
     app->open(bar_entry::setup, SetupListItems);
     move_to(app->x(), bar[1].cx(), bar[1].cy());
     move_to(app->x(), bar[3].cx(), bar[3].cy());
