@@ -55,6 +55,29 @@ std::string numbered_line(int i, std::size_t size) {
     return line;
 }
 
+// The file long.txt of 10,000 lines of 99 bytes (1,000,000 bytes with their
+// LF, under 1 MiB) sent again and again into a node that does not read, until
+// a send waits for room in the send queue: the socket's buffers take a few MB
+// before the queue keeps what it is given. Returns how many sends it took, or
+// 0 when none waited.
+int send_until_waiting(zav_app& app) {
+    std::string file;
+    for (int i = 0; i < 10'000; ++i) file += numbered_line(i, 99) + "\n";
+    if (!write_file(app.home().file("long.txt"), file)) return 0;
+    for (int sends = 1; sends <= 12; ++sends) {
+        if (!choose_file(app, "long.txt")) return 0;
+        // A menu opened and closed: the window has handled the choice and
+        // shows the send's progress if it has not ended at once.
+        if (app.open(bar_entry::macros, MacrosListItems).size() != MacrosListItems) return 0;
+        press_key(app.x(), app.main_window(), "Escape");
+        if (!app.wait_menus_closed()) return 0;
+        // Taken whole by the buffers, a send ends soon; one that waits
+        // does not end while the node does not read.
+        if (!app.wait_title(ConnectedTitle, 3s)) return sends;
+    }
+    return 0;
+}
+
 } // namespace
 
 TEST(SendFile, FiftyKilobytesIntoASlowNodeArriveWholeOnceAndInOrderWithCrEnds) {
@@ -89,37 +112,17 @@ TEST(SendFile, ALongFileWaitsForRoomWithItsProgressAndStopsAfterAWholeLine) {
     zav_app app(settings_with_host(std::to_string(node.port()), "Position=0,0,800,600\n"));
     ASSERT_TRUE(app.ok());
     ASSERT_TRUE(connect_by_enter(app, node));
-    // 10,000 lines of 99 bytes and their LF: 1,000,000 bytes, under 1 MiB.
-    std::string file;
-    for (int i = 0; i < 10'000; ++i) file += numbered_line(i, 99) + "\n";
-    ASSERT_TRUE(write_file(app.home().file("long.txt"), file));
-    // The node does not read. The socket's buffers take a few MB before the
-    // send queue keeps what it is given: the file is sent again until a send
-    // waits, its progress standing in the title.
+    // The node does not read: the file is sent until a send waits.
+    int sends = send_until_waiting(app);
+    ASSERT_GT(sends, 0) << "no send waited: " << app.title();
+    // Its progress stands in the title, part of the file handed over.
     const std::string prefix = ConnectedTitle + " - Sending long.txt: ";
-    std::string title;
-    int sends = 0;
-    bool waiting = false;
-    while (!waiting && sends < 12) {
-        ASSERT_TRUE(choose_file(app, "long.txt"));
-        ++sends;
-        // A menu opened and closed: the window has handled the choice and
-        // shows the send's progress if it has not ended at once.
-        ASSERT_EQ(app.open(bar_entry::macros, MacrosListItems).size(), MacrosListItems);
-        press_key(app.x(), app.main_window(), "Escape");
-        ASSERT_TRUE(app.wait_menus_closed());
-        // Taken whole by the buffers, a send ends soon; one that waits
-        // does not end while the node does not read.
-        waiting = !app.wait_title(ConnectedTitle, 3s);
-    }
-    title = app.title();
-    if (waiting) {
-        ASSERT_TRUE(app.shot("send_file_progress"));
-        auto items = app.open(bar_entry::macros, MacrosListItems);
-        ASSERT_EQ(items.size(), MacrosListItems);
-        app.click_item(items, StopItem);
-    }
-    ASSERT_TRUE(waiting) << sends << " sends, none waited: " << app.title();
+    const std::string title = app.title();
+    ASSERT_TRUE(title.starts_with(prefix)) << title;
+    ASSERT_TRUE(app.shot("send_file_progress"));
+    auto items = app.open(bar_entry::macros, MacrosListItems);
+    ASSERT_EQ(items.size(), MacrosListItems);
+    app.click_item(items, StopItem);
     int handed = 0;
     ASSERT_EQ(std::sscanf(title.c_str() + prefix.size(), "%d", &handed), 1) << title;
     EXPECT_GT(handed, 0);
@@ -175,4 +178,26 @@ TEST(SendFile, AFileWithANulByteIsRefusedAndAComposedDraftIsSentAsAFileIs) {
     press_key(app.x(), compose, "alt+s");
     ASSERT_TRUE(node.wait_received("73\r"));
     EXPECT_EQ(node.received(), "SP QB0ZZZ\r\r73\r");
+}
+
+TEST(SendFile, TheSessionsEndStopsASendThatWaitsAndTheNextSessionGetsNoneOfIt) {
+    fake_node node{4096};
+    ASSERT_TRUE(node.ok());
+    zav_app app(settings_with_host(std::to_string(node.port()), "Position=0,0,800,600\n"));
+    ASSERT_TRUE(app.ok());
+    ASSERT_TRUE(connect_by_enter(app, node));
+    ASSERT_GT(send_until_waiting(app), 0) << "no send waited: " << app.title();
+    // Disconnect twice: the second step closes at once.
+    press_key(app.x(), app.main_window(), "ctrl+d");
+    press_key(app.x(), app.main_window(), "ctrl+d");
+    EXPECT_TRUE(wait_until([&] {
+        return app.title() == DisconnectedAtOnceTitle || app.title() == DisconnectedByReceiveTitle;
+    })) << app.title();
+    ASSERT_TRUE(node.wait_client_closed());
+    node.close_client();
+    ASSERT_TRUE(connect_by_enter(app, node));
+    app.type_line("END");
+    ASSERT_TRUE(node.wait_received("END\r"));
+    EXPECT_EQ(node.received(), "END\r");
+    EXPECT_EQ(app.title(), ConnectedTitle);
 }
