@@ -4,6 +4,7 @@
 // reference for what the machine can do at all.
 #include "client.h"
 #include "curses_pty.h"
+#include "highlights.h"
 #include "mixed_stream.h"
 #include "panes.h"
 #include "ports.h"
@@ -77,6 +78,23 @@ void BM_data_path_no_windows(benchmark::State& state) {
 }
 BENCHMARK(BM_data_path_no_windows)->Unit(benchmark::kMillisecond);
 
+// The same with highlight words, as in a session: the user name and a list
+// of two, none of which the stream holds. A line that is neither drawn as it
+// comes nor counted is looked at only when it is drawn first.
+void BM_data_path_no_windows_highlights(benchmark::State& state) {
+    const auto& s = stream();
+    fresh_client();
+    highlights_configure("net, QX9ZZ", "N0CALL");
+    out_win = mon_win = input_win = nullptr;
+    for (auto _ : state) {
+        feed_stream(s);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
+    highlights_reset();
+}
+BENCHMARK(BM_data_path_no_windows_highlights)->Unit(benchmark::kMillisecond);
+
 // The same with Scrollback=100000: the rings and text stores sized for 100,000
 // lines a pane. The stream runs through them until both are full; `MB` is the
 // memory that the storage of both panes takes, `*_kept` the lines each holds.
@@ -147,7 +165,7 @@ BENCHMARK(BM_data_path_live_80x24_each_block)->Unit(benchmark::kMillisecond);
 
 // Live, as the main loop reads a flood: the panes are held while blocks keep
 // coming and drawn at once every PANE_HOLD_US, then the input line.
-void BM_data_path_live_80x24_held(benchmark::State& state) {
+void run_held(benchmark::State& state) {
     const auto& s = stream();
     live_screen live;
     if (!live.ok()) {
@@ -180,7 +198,20 @@ void BM_data_path_live_80x24_held(benchmark::State& state) {
     state.counters["draws"] =
         benchmark::Counter(static_cast<double>(flushes), benchmark::Counter::kIsRate);
 }
+
+void BM_data_path_live_80x24_held(benchmark::State& state) {
+    run_held(state);
+}
 BENCHMARK(BM_data_path_live_80x24_held)->Unit(benchmark::kMillisecond);
+
+// The same with highlight words, as in a session (the user name and two
+// more, none of which the stream holds).
+void BM_data_path_live_80x24_held_highlights(benchmark::State& state) {
+    highlights_configure("net, QX9ZZ", "N0CALL");
+    run_held(state);
+    highlights_reset();
+}
+BENCHMARK(BM_data_path_live_80x24_held_highlights)->Unit(benchmark::kMillisecond);
 
 double find(const std::map<std::string, double>& m, const char* name) {
     auto it = m.find(name);

@@ -17,12 +17,15 @@ struct highlight_word {
     std::size_t len;
 };
 
-// The words of the list and the user name, and the first bytes that can
-// start a match, so that most bytes of a line cost one table look-up.
+// The words of the list and the user name, and the first two bytes of each
+// (with bit 0x20 set, which folds letters): a line is scanned 16 bytes at a
+// time for those pairs, and only where one stands is a word compared.
 struct highlight_words {
     std::array<highlight_word, HIGHLIGHT_WORDS> words;
     int count;
-    std::array<bool, 256> first;
+    std::array<unsigned char, HIGHLIGHT_WORDS> pair_first;
+    std::array<unsigned char, HIGHLIGHT_WORDS> pair_second; // 0: a word of one byte
+    int pairs;
 };
 
 // Sets the words from `list` (commas between words, blanks around them

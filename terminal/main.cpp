@@ -98,7 +98,10 @@ int main(int argc, char** argv) {
     // The panes' storage is made once: for the lines the settings ask for,
     // or, for a log viewed, by the viewer for the whole log.
     const bool sized = cl.view_file || panes_size(scrollback_lines);
+    pane_timestamps = shared_keys.timestamps ? 1 : 0;
     if (cl.view_file) {
+        // A log's lines came at times it does not keep: they show none.
+        pane_times_recorded = false;
         // The whole log goes into the panes before the screen is touched, so
         // that a file that cannot be read ends the program with one line.
         char why[1024];

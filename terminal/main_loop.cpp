@@ -5,9 +5,13 @@
 #include "client.h"
 #include "colours.h"
 #include "connection.h"
+#include "file_prompt.h"
+#include "file_send.h"
+#include "highlights.h"
 #include "input.h"
 #include "key_input.h"
 #include "keys.h"
+#include "macros.h"
 #include "menu.h"
 #include "panes.h"
 #include "program_end.h"
@@ -15,6 +19,7 @@
 #include "redraw.h"
 #include "screen.h"
 #include "search_mode.h"
+#include "settings.h"
 #include "stream_split.h"
 
 #include <cerrno>
@@ -79,7 +84,7 @@ void enter_line() {
         masked[masked_len] = '\0';
         int n = snprintf(echo_buf, sizeof echo_buf, "> %s\n", secret ? masked : input_buf);
         if (n >= static_cast<int>(sizeof echo_buf)) n = sizeof echo_buf - 1;
-        append_out(echo_buf, n, pair_attr(PAIR_CYAN, true));
+        out_own_text({echo_buf, static_cast<size_t>(n)}, pair_attr(PAIR_CYAN, true));
     } else {
         out_notice(NOT_CONNECTED, pair_attr(PAIR_YELLOW));
     }
@@ -134,12 +139,19 @@ bool only_socket_waiting() {
     return (p[0].revents & POLLIN) && !(p[1].revents & POLLIN);
 }
 
+// The highlight words: the list and the user name of the host connected to.
+void configure_highlights() {
+    const bool on = connected && current_host >= 0 && current_host < num_hosts;
+    highlights_configure(shared_keys.highlight.data(), on ? hosts[current_host].username : "");
+}
+
 // Takes what the node sent, block by block as it comes, and draws it at once:
 // when nothing more is waiting, when a key is, or PANE_HOLD_US after the first
 // block, so that a flood costs a few dozen screen updates a second rather
 // than one per block. A closed connection or a read error ends it.
 void read_socket() {
     const int64_t start = now_us();
+    configure_highlights();
     panes_hold();
     for (;;) {
         const ssize_t n = recv(sock, recv_buf, sizeof recv_buf - 1, 0);
@@ -194,6 +206,11 @@ void handle_key(int key) {
     // What the node sent last decides whether the line now typed is a password.
     watch_password_prompt();
     if (search_take_key(key)) return;
+    if (file_prompt_take_key(key)) return;
+    if (const int macro = macro_for_function_key(key)) {
+        send_macro(macro);
+        return;
+    }
     switch (key) {
     case KEY_CTRL_A:
     case KEY_F(10): open_menu(); return; // F10 for terminals whose multiplexer takes Ctrl+A
@@ -210,7 +227,14 @@ void handle_key(int key) {
     case KEY_HOME: monitor_page_back(); return;
     case KEY_END: monitor_page_forward(); return;
     case KEY_RESIZE: redraw_mark(REDRAW_LAYOUT); return;
-    case KEY_ESC: (void)cancel_connect(); return; // the connect that waits, if any
+    case KEY_ESC:
+        // A file being sent stops after its current line; else the connect
+        // that waits, if any, is given up.
+        if (file_send_active())
+            file_send_stop();
+        else
+            (void)cancel_connect();
+        return;
     default: break;
     }
     // Bytes 128 to 255 come one at a time, so a UTF-8 character takes as many places.
@@ -293,6 +317,8 @@ void interactive_loop() {
     bool keys_left = false;
     for (;;) {
         reconnect_run();
+        configure_highlights();
+        file_send_pump();
         // The status line's clock, and whatever the features marked.
         redraw_mark(REDRAW_STATUS);
         screen_draw_marked();
@@ -348,7 +374,10 @@ void interactive_loop() {
             keys_left = take_keys();
             continue;
         }
-        if (sending && FD_ISSET(sock, &writable)) send_queue_flush();
+        if (sending && FD_ISSET(sock, &writable)) {
+            send_queue_flush();
+            file_send_pump();
+        }
         if (net && sock >= 0 && FD_ISSET(sock, &readable)) read_socket();
         // Keys are asked for after every wait, not only when the keyboard is
         // readable: a resize that came while the node's text was being taken

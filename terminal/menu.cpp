@@ -4,10 +4,13 @@
 #include "auto_reconnect.h"
 #include "client.h"
 #include "colours.h"
+#include "compose.h"
 #include "connection.h"
 #include "dialog.h"
+#include "file_prompt.h"
 #include "host_editor.h"
 #include "log_view.h"
+#include "macros.h"
 #include "monitor_dialogs.h"
 #include "panes.h"
 #include "screen.h"
@@ -28,7 +31,7 @@ struct text_at {
     const char* text;
 };
 
-constexpr int MENU_ROWS = 13;
+constexpr int MENU_ROWS = 17;
 constexpr int MENU_COLS = 40;
 constexpr text_at MENU_TEXT[] = {
     {2, 4, "C - Connect"},
@@ -37,30 +40,38 @@ constexpr text_at MENU_TEXT[] = {
     {5, 4, "M - Monitor Options"},
     {6, 4, "L - Toggle Log"},
     {7, 4, "S - Search"},
-    {8, 4, "H - Help"},
-    {9, 4, "Q - Quit"},
-    {11, 4, "Esc = close"},
+    {8, 4, "U - Send Text File"},
+    {9, 4, "E - Write in Editor"},
+    {10, 4, "K - Macros"},
+    {11, 4, "1..9, 0 - Send Macro 1..10"},
+    {12, 4, "H - Help"},
+    {13, 4, "Q - Quit"},
+    {15, 4, "Esc = close"},
 };
 
-constexpr int HELP_ROWS = 21;
-constexpr int HELP_COLS = 52;
+constexpr int HELP_ROWS = 24;
+constexpr int HELP_COLS = 56;
 constexpr text_at HELP_TEXT[] = {
     {2, 3, "Ctrl+A or F10    Open menu"},
     {3, 3, "Ctrl+A  C        Connect"},
     {4, 3, "Ctrl+A  D        Disconnect"},
     {5, 3, "Ctrl+A  O        Config / host editor"},
-    {6, 3, "Ctrl+A  M        Monitor options"},
+    {6, 3, "Ctrl+A  M        Monitor options, Show Times"},
     {7, 3, "Ctrl+A  L        Toggle log"},
     {8, 3, "Ctrl+A  S        Search (Tab: monitor)"},
-    {9, 3, "Ctrl+A  H        This help"},
-    {10, 3, "Ctrl+A  Q        Quit"},
-    {12, 3, "Enter            Send line to server"},
-    {13, 3, "Up / Down        Input history"},
-    {14, 3, "PgUp / PgDn      Scroll output window"},
-    {15, 3, "Home / End       Scroll monitor window"},
-    {16, 3, "Backspace        Delete char"},
-    {17, 3, "n / N            Older / newer match"},
-    {19, 3, "Press any key to close"},
+    {9, 3, "Ctrl+A  U        Send text file (Esc stops)"},
+    {10, 3, "Ctrl+A  E        Write in editor, then send"},
+    {11, 3, "Ctrl+A  K        Macros editor"},
+    {12, 3, "Ctrl+A  1..9, 0  Macro 1..10 (F2..F9: 2..9)"},
+    {13, 3, "Ctrl+A  H        This help"},
+    {14, 3, "Ctrl+A  Q        Quit"},
+    {15, 3, "Enter            Send line to server"},
+    {16, 3, "Up / Down        Input history"},
+    {17, 3, "PgUp / PgDn      Scroll output window"},
+    {18, 3, "Home / End       Scroll monitor window"},
+    {19, 3, "Backspace        Delete char"},
+    {20, 3, "n / N            Older / newer match"},
+    {22, 3, "Press any key to close"},
 };
 
 constexpr char VIEWING_REFUSAL[] = "Not while viewing a log: no connection, nothing written.\n";
@@ -116,6 +127,12 @@ menu_command menu_command_for_key(int key) {
     case 'h': return menu_command::help;
     case 'Q':
     case 'q': return menu_command::quit;
+    case 'U':
+    case 'u': return menu_command::send_file;
+    case 'E':
+    case 'e': return menu_command::compose;
+    case 'K':
+    case 'k': return menu_command::macros;
     default: return menu_command::none;
     }
 }
@@ -133,7 +150,7 @@ void draw_help(WINDOW* win) {
     werase(win);
     draw_text(win, std::begin(HELP_TEXT), std::end(HELP_TEXT));
     draw_box(win);
-    put_text(win, 0, 22, " Help ");
+    put_text(win, 0, 24, " Help ");
 }
 
 int picker_rows() {
@@ -232,7 +249,8 @@ void toggle_log() {
 void run_menu_command(menu_command command) {
     // A viewed log has no connection, and nothing may be written: no log, no settings.
     if (viewing() && (command == menu_command::connect || command == menu_command::toggle_log ||
-                      command == menu_command::host_editor)) {
+                      command == menu_command::host_editor || command == menu_command::macros ||
+                      command == menu_command::send_file || command == menu_command::compose)) {
         out_notice(VIEWING_REFUSAL, pair_attr(PAIR_YELLOW));
         return;
     }
@@ -246,10 +264,20 @@ void run_menu_command(menu_command command) {
     case menu_command::search: search_open_prompt(); break;
     case menu_command::help: show_help(); break;
     case menu_command::quit: menu_quit();
+    case menu_command::send_file: file_prompt_open(); break;
+    case menu_command::compose: compose_in_editor(); break;
+    case menu_command::macros: macros_editor(); break;
     }
 }
 
 void open_menu() {
     const int key = one_key_window(MENU_ROWS, MENU_COLS, draw_menu);
+    if (const int macro = macro_for_menu_key(key)) {
+        if (viewing())
+            out_notice(VIEWING_REFUSAL, pair_attr(PAIR_YELLOW));
+        else
+            send_macro(macro);
+        return;
+    }
     run_menu_command(menu_command_for_key(key));
 }

@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <curses.h>
 
-// Opens the Ctrl+A menu, reads one key and carries out its command.
+// Opens the Ctrl+A menu, reads one key and carries out its command; 1 to 9
+// and 0 send macros 1 to 10.
 void open_menu();
 
 // The commands of the Ctrl+A menu.
@@ -17,7 +18,10 @@ enum class menu_command {
     toggle_log,
     search,
     help,
-    quit
+    quit,
+    send_file, // the "Send file:" prompt
+    compose,   // a draft in the editor
+    macros,    // the Macros editor
 };
 
 // The command that a key chooses in the menu (letters in either case); none for every other key.

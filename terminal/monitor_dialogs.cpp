@@ -6,9 +6,12 @@
 #include "connection.h"
 #include "dialog.h"
 #include "keys.h"
+#include "panes.h"
 #include "ports.h"
 #include "reconnect.h"
+#include "redraw.h"
 #include "screen.h"
+#include "settings.h"
 #include "text.h"
 
 #include <algorithm>
@@ -33,9 +36,11 @@ constexpr option_line OPTIONS[MON_OPTION_LINES] = {
     {"Enable Colour", &mon_colour},
     {"Show Monitor Pane", &mon_visible},
     {"Auto Reconnect", &auto_reconnect},
+    {"Show Times", &pane_timestamps},
 };
 constexpr int SHOW_PANE_LINE = 5;
 constexpr int RECONNECT_LINE = 6;
+constexpr int TIMES_LINE = 7;
 constexpr int DEFAULT_PORTS = 8;
 constexpr char PORT_HINT[] = "(connect to auto-detect ports)";
 constexpr int PORT_NAME_COLS = 32; // a name is shown padded to this width
@@ -147,6 +152,12 @@ monitor_action monitor_options_key(int& line, int key) {
         setting = setting ? 0 : 1;
         // Reconnect is the client's own: nothing to send, nothing to rebuild.
         if (line == RECONNECT_LINE) return monitor_action::stay;
+        // So are the times: the panes are drawn again with them or without.
+        if (line == TIMES_LINE) {
+            shared_keys.timestamps = pane_timestamps != 0;
+            redraw_mark(REDRAW_OUTPUT | REDRAW_MONITOR);
+            return monitor_action::stay;
+        }
         return line == SHOW_PANE_LINE ? monitor_action::pane_toggled
                                       : monitor_action::trace_changed;
     } else if (key == KEY_TAB) {

@@ -6,8 +6,8 @@
 // Opens Monitor Options; returns when the dialogs close.
 void monitor_options();
 
-inline constexpr int MON_OPTION_LINES = 7;
-inline constexpr int MON_OPTIONS_ROWS = 12;
+inline constexpr int MON_OPTION_LINES = 8;
+inline constexpr int MON_OPTIONS_ROWS = 13;
 inline constexpr int MON_OPTIONS_COLS = 46;
 inline constexpr int PORT_SELECT_COLS = 54;
 

@@ -6,6 +6,7 @@
 #include "byte_scan.h"
 #include "client.h"
 #include "colours.h"
+#include "highlights.h"
 #include "text.h"
 #include "unsafe_chars.h"
 #include "windows.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <time.h>
 #include <utility>
 
 namespace {
@@ -25,6 +27,9 @@ char out_store_500[STORE_BYTES_MIN];
 char mon_store_500[STORE_BYTES_MIN];
 
 } // namespace
+
+int32_t pane_timestamps;
+bool pane_times_recorded = true;
 
 int32_t scrollback_lines = PANE_LINES;
 int32_t pane_lines = PANE_LINES;
@@ -55,6 +60,42 @@ int64_t out_completed;
 int64_t mon_completed;
 pane_mark out_mark = NO_PANE_MARK;
 pane_mark mon_mark = NO_PANE_MARK;
+// The time each partial line began, and whether the live view of each pane
+// stands at the start of a line whose time is not drawn yet.
+uint16_t out_part_stamp = LINE_NO_TIME;
+uint16_t mon_part_stamp = LINE_NO_TIME;
+bool out_live_at_start = true;
+bool mon_live_at_start = true;
+
+// What the call now being stored brings: the minute it came in, whether it
+// is the client's own text (never highlighted), and how many of its lines
+// were highlighted.
+struct call_state {
+    uint16_t minute;
+    bool own_text;
+    bool check;          // look at the lines for the highlight words now
+    int32_t highlighted; // lines that held one
+};
+call_state call;
+
+// The minute of the day on the local clock, looked up once a minute.
+struct minute_clock {
+    time_t minute = -1;
+    uint16_t of_day = 0;
+};
+minute_clock clock_cache;
+
+uint16_t minute_now() {
+    if (!pane_times_recorded) return LINE_NO_TIME;
+    const time_t t = time(nullptr);
+    if (t / 60 != clock_cache.minute) {
+        tm local{};
+        localtime_r(&t, &local);
+        clock_cache.minute = t / 60;
+        clock_cache.of_day = static_cast<uint16_t>(local.tm_hour * 60 + local.tm_min);
+    }
+    return clock_cache.of_day;
+}
 
 // The bytes of a pane's stored lines, one after another; a line that does
 // not fit before the end starts again at the beginning. `pos` is where the
@@ -112,18 +153,23 @@ struct pane {
     int64_t& completed;
     const pane_mark& mark;
     text_store& store;
+    uint16_t& part_stamp;
+    bool& live_at_start;
+    int index; // 0 output, 1 monitor
 };
 
 pane out_pane() {
-    return {out_part,      out_part_len,   out_part_cur, out_part_base, out_sbuf,
-            out_sbuf_head, out_sbuf_count, out_scroll,   out_pend,      out_part_full,
-            out_completed, out_mark,       out_store};
+    return {out_part,  out_part_len,   out_part_cur,      out_part_base,
+            out_sbuf,  out_sbuf_head,  out_sbuf_count,    out_scroll,
+            out_pend,  out_part_full,  out_completed,     out_mark,
+            out_store, out_part_stamp, out_live_at_start, 0};
 }
 
 pane mon_pane() {
-    return {mon_part,      mon_part_len,   mon_part_cur, mon_part_base, mon_sbuf,
-            mon_sbuf_head, mon_sbuf_count, mon_scroll,   mon_pend,      mon_part_full,
-            mon_completed, mon_mark,       mon_store};
+    return {mon_part,  mon_part_len,   mon_part_cur,      mon_part_base,
+            mon_sbuf,  mon_sbuf_head,  mon_sbuf_count,    mon_scroll,
+            mon_pend,  mon_part_full,  mon_completed,     mon_mark,
+            mon_store, mon_part_stamp, mon_live_at_start, 1};
 }
 
 // Index in the ring of stored line i, 0 being the oldest.
@@ -246,8 +292,21 @@ void end_line(pane& p) {
     st.pos = at + len;
     sbuf_line& slot = p.sbuf[head];
     slot.text = bytes + at;
-    slot.len = p.part_len;
+    slot.len = static_cast<int16_t>(p.part_len);
     slot.attr = p.part_base;
+    // The node's lines are looked at for the highlight words, the client's
+    // never; a line that is neither counted nor drawn as it comes is looked
+    // at when it is drawn first.
+    uint16_t stamp = p.part_stamp;
+    if (call.own_text) {
+        stamp |= LINE_OWN | LINE_CHECKED;
+    } else if (call.check) {
+        const bool highlighted = highlights_match(std::string_view(p.part, len));
+        stamp |= LINE_CHECKED | (highlighted ? LINE_HIGHLIGHTED : 0);
+        call.highlighted += highlighted;
+    }
+    slot.stamp = stamp;
+    p.part_stamp = call.minute;
     p.sbuf_head = head + 1 == lines ? 0 : head + 1;
     p.sbuf_count = count + 1;
     p.completed++;
@@ -326,6 +385,38 @@ struct draw_sink {
     int32_t wraps = 0;         // rows begun by wrapping while drawing
     bool stop_at_wrap = false; // draw nothing from the next wrap on
     bool stopped = false;
+    // The time before each line, while pane_timestamps is on: at_start until
+    // the current line's time is drawn; stamp is its time, next_stamp that
+    // of the lines that begin after it.
+    bool at_start = false;
+    uint16_t stamp = LINE_NO_TIME;
+    uint16_t next_stamp = LINE_NO_TIME;
+    // Added to every attribute: A_REVERSE over a highlighted line.
+    attr_t extra = 0;
+
+    void set_extra(attr_t e) {
+        wattr_off(win, cur | extra, nullptr);
+        extra = e;
+        wattr_on(win, cur | extra, nullptr);
+    }
+    // Draws the line's time, "HH:MM " dim, when it is due.
+    void time_first() {
+        if (!at_start || stopped) return;
+        at_start = false;
+        char t[8] = "      ";
+        const unsigned minute = stamp & LINE_MINUTES;
+        if (minute != LINE_NO_TIME)
+            snprintf(t, sizeof t, "%02u:%02u ", (minute / 60) % 24, minute % 60);
+        wattr_off(win, cur | extra, nullptr);
+        wattr_on(win, A_DIM, nullptr);
+        for (const char* c = t; *c && !stopped; c++) {
+            const int x = getcurx(win);
+            waddch(win, static_cast<unsigned char>(*c));
+            moved(x);
+        }
+        wattr_off(win, A_DIM, nullptr);
+        wattr_on(win, cur | extra, nullptr);
+    }
 
     // Called after each cell drawn: a cursor back at a smaller column began a row.
     void moved(int before) {
@@ -335,6 +426,7 @@ struct draw_sink {
     }
     const unsigned char* text_run(const unsigned char* s, const unsigned char* end) {
         const unsigned char* run = text_run_end<126>(s, end);
+        if (at_start && run > s) time_first();
         for (; s < run && !stopped; s++) {
             const int x = getcurx(win);
             waddch(win, *s);
@@ -344,13 +436,21 @@ struct draw_sink {
     }
     void colour(unsigned char b) {
         const attr_t a = colour_code_attr(b);
-        wattr_off(win, cur, nullptr);
-        wattr_on(win, a, nullptr);
+        wattr_off(win, cur | extra, nullptr);
+        wattr_on(win, a | extra, nullptr);
         cur = a;
     }
-    void line_end() { waddch(win, '\n'); }
+    void line_end() {
+        time_first(); // an empty line has its time too
+        waddch(win, '\n');
+        if (pane_timestamps) {
+            at_start = true;
+            stamp = next_stamp;
+        }
+    }
     void tab() {
         if (stopped) return;
+        time_first();
         const int x = getcurx(win);
         const int n = std::min(8 - x % 8, getmaxx(win) - x);
         for (int i = 0; i < n; i++) waddch(win, ' ');
@@ -358,20 +458,33 @@ struct draw_sink {
     }
     void character(char32_t c) {
         if (stopped) return;
+        time_first();
         const int x = getcurx(win);
         put_shown_char(win, c);
         moved(x);
     }
 };
 
+// The times that live drawing puts before lines: the current line's, that of
+// the lines the call begins, and whether the current line's is still due.
+struct live_times {
+    uint16_t current;
+    uint16_t next;
+};
+
 // Draws the bytes of one call, starting in the given attribute; pend is the
-// unfinished character that stood before them.
+// unfinished character that stood before them. `at_start` is the pane's: its
+// live view begins a line whose time is not drawn yet.
 void draw_live(WINDOW* win, const unsigned char* s, const unsigned char* end, attr_t attribute,
-               utf8_pending pend) {
+               utf8_pending pend, live_times times, bool& at_start) {
     draw_sink k{win, attribute};
+    k.at_start = pane_timestamps && at_start;
+    k.stamp = times.current;
+    k.next_stamp = times.next;
     wattr_on(win, attribute, nullptr);
     walk_text(pend, s, end, k);
     wattr_off(win, k.cur, nullptr);
+    at_start = k.at_start;
 }
 
 // Live text held back while panes_hold() is in force: the calls as they came
@@ -387,38 +500,61 @@ struct held_call {
     attr_t attr;
     int32_t len;
     utf8_pending pend; // the unfinished character that stood before the bytes
+    live_times times;
 };
 held_text out_held;
 held_text mon_held;
 bool holding;
 
 void hold(held_text& h, const char* text, int32_t length, attr_t attribute,
-          const utf8_pending& pend) {
+          const utf8_pending& pend, live_times times) {
     if (h.overflow) return;
-    const held_call call{attribute, length, pend};
-    if (h.len + sizeof call + static_cast<size_t>(length) > HOLD_BYTES) {
+    const held_call held{attribute, length, pend, times};
+    if (h.len + sizeof held + static_cast<size_t>(length) > HOLD_BYTES) {
         h.overflow = true;
         return;
     }
-    memcpy(h.buf + h.len, &call, sizeof call);
-    memcpy(h.buf + h.len + sizeof call, text, static_cast<size_t>(length));
-    h.len += sizeof call + static_cast<size_t>(length);
+    memcpy(h.buf + h.len, &held, sizeof held);
+    memcpy(h.buf + h.len + sizeof held, text, static_cast<size_t>(length));
+    h.len += sizeof held + static_cast<size_t>(length);
 }
+
+void redraw(WINDOW* win, const pane& p);
 
 // Assembles the bytes into lines and, while the pane is live, draws them.
 void append(pane p, WINDOW* win, held_text& held, const char* text, int32_t length,
             attr_t attribute) {
     p.part_cur = attribute;
-    if (p.part_len == 0) p.part_base = attribute;
+    call.minute = minute_now();
+    call.highlighted = 0;
+    if (p.part_len == 0) {
+        p.part_base = attribute;
+        if (p.pend.len == 0) p.part_stamp = call.minute;
+    }
+    const live_times times{p.part_stamp, call.minute};
+    // Lines are looked at now when they are counted (the pane is scrolled
+    // back) or drawn live as they come.
+    call.check = p.scroll != 0 || (win && !(holding && held.overflow));
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     const utf8_pending before = p.pend;
     store(p, s, s + length);
+    if (call.highlighted > 0 && p.scroll != 0)
+        for (int32_t i = 0; i < call.highlighted; i++) highlights_unseen(p.index);
     if (!win || p.scroll != 0) return;
     if (holding) {
-        hold(held, text, length, attribute, before);
+        hold(held, text, length, attribute, before, times);
+        // A highlighted line was drawn live as it came: the pane is drawn
+        // again from its ring, where the line has its highlight.
+        if (call.highlighted > 0) held.overflow = true;
         return;
     }
-    draw_live(win, s, s + length, attribute, before);
+    if (call.highlighted > 0) {
+        redraw(win, p);
+        if (input_win) wnoutrefresh(input_win);
+        doupdate();
+        return;
+    }
+    draw_live(win, s, s + length, attribute, before, times, p.live_at_start);
     // One update for both, so that the terminal cursor is never seen away from the input line.
     wnoutrefresh(win);
     if (input_win) wnoutrefresh(input_win);
@@ -441,27 +577,44 @@ marked_bytes marked_in(const pane& p, int64_t serial) {
 // the marked bytes (whole characters) in reverse video. With cut, the line
 // ends with the row in which the mark ends. Returns the rows that wrapping
 // began from the mark's first character on (0 when nothing is marked).
-int32_t draw_line(WINDOW* win, const char* text, int32_t len, attr_t start,
-                  marked_bytes mark = NOTHING_MARKED, bool cut = false) {
+// A highlighted line is drawn in reverse video over its own colours, and its
+// marked bytes then stand out the other way. The line's time (stamp) comes
+// first while pane_timestamps is on; `at_start` says whether it is still due
+// at the end (a partial line of no text yet).
+int32_t draw_line(WINDOW* win, const char* text, int32_t len, attr_t start, uint16_t stamp,
+                  marked_bytes mark = NOTHING_MARKED, bool cut = false, bool* at_start = nullptr) {
     const auto* s = reinterpret_cast<const unsigned char*>(text);
+    const attr_t line_extra = (stamp & LINE_HIGHLIGHTED) ? A_REVERSE : 0;
+    draw_sink k{win, start};
+    k.at_start = pane_timestamps;
+    k.stamp = stamp;
+    k.extra = line_extra;
+    utf8_pending pend{};
+    wattr_on(win, start | line_extra, nullptr);
+    const auto finish = [&] {
+        if (at_start)
+            *at_start = k.at_start;
+        else
+            k.time_first();
+        wattr_off(win, k.cur | k.extra, nullptr);
+    };
     if (mark.start < 0 || mark.start >= len || mark.end <= mark.start) {
-        draw_live(win, s, s + len, start, utf8_pending{});
+        walk_text(pend, s, s + len, k);
+        finish();
         return 0;
     }
     const int32_t end = std::min(mark.end, len);
-    draw_sink k{win, start};
-    utf8_pending pend{};
-    wattr_on(win, start, nullptr);
     walk_text(pend, s, s + mark.start, k);
+    k.time_first(); // a mark at the line's start follows its time
     k.wraps = 0;
-    wattr_on(win, A_REVERSE, nullptr);
+    k.set_extra(line_extra ^ A_REVERSE);
     walk_text(pend, s + mark.start, s + end, k);
-    wattr_off(win, A_REVERSE, nullptr);
+    k.set_extra(line_extra);
     // A mark that ends just at a row's end has its row complete already.
     k.stop_at_wrap = cut;
     if (cut && getcurx(win) == 0) k.stopped = true;
     walk_text(pend, s + end, s + len, k);
-    wattr_off(win, k.cur, nullptr);
+    finish();
     return k.wraps;
 }
 
@@ -486,8 +639,12 @@ void draw_ring(WINDOW* win, const pane& p) {
         drawn = 0;
         int32_t last_wraps = 0;
         for (int32_t i = r.first; i <= r.last; i++) {
-            const sbuf_line& line = p.sbuf[ring_index(p.sbuf_head, p.sbuf_count, i)];
-            last_wraps = draw_line(win, line.text, line.len, line.attr,
+            sbuf_line& line = p.sbuf[ring_index(p.sbuf_head, p.sbuf_count, i)];
+            if (!(line.stamp & LINE_CHECKED)) {
+                const bool hit = highlights_match({line.text, static_cast<size_t>(line.len)});
+                line.stamp |= LINE_CHECKED | (hit ? LINE_HIGHLIGHTED : 0);
+            }
+            last_wraps = draw_line(win, line.text, line.len, line.attr, line.stamp,
                                    marked_in(p, first_serial + i), cut && i == r.last);
             if (i < r.last || live) waddch(win, '\n');
             drawn++;
@@ -500,7 +657,8 @@ void draw_ring(WINDOW* win, const pane& p) {
         draw_lines(true);
     }
     if (live)
-        draw_line(win, p.part, p.part_len, p.part_base, marked_in(p, p.completed));
+        draw_line(win, p.part, p.part_len, p.part_base, p.part_stamp, marked_in(p, p.completed),
+                  false, &p.live_at_start);
     else if (drawn < rows)
         wmove(win, drawn, 0);
     wrefresh(win);
@@ -511,6 +669,7 @@ void redraw(WINDOW* win, const pane& p) {
     scrollok(win, FALSE);
     werase(win);
     if (p.sbuf_count == 0 && (p.scroll != 0 || p.part_len == 0)) {
+        p.live_at_start = true;
         scrollok(win, TRUE);
         wrefresh(win);
         return;
@@ -526,11 +685,12 @@ bool flush(held_text& h, WINDOW* win, const pane& p) {
             redraw(win, p);
         } else {
             for (size_t at = 0; at < h.len;) {
-                held_call call;
-                memcpy(&call, h.buf + at, sizeof call);
-                const unsigned char* text = h.buf + at + sizeof call;
-                draw_live(win, text, text + call.len, call.attr, call.pend);
-                at += sizeof call + static_cast<size_t>(call.len);
+                held_call held;
+                memcpy(&held, h.buf + at, sizeof held);
+                const unsigned char* text = h.buf + at + sizeof held;
+                draw_live(win, text, text + held.len, held.attr, held.pend, held.times,
+                          p.live_at_start);
+                at += sizeof held + static_cast<size_t>(held.len);
             }
             wnoutrefresh(win);
         }
@@ -562,7 +722,13 @@ void append_mon(const char* text, int32_t length, attr_t attribute) {
 }
 
 void out_notice(std::string_view text, attr_t attribute) {
+    call.own_text = true;
     append_out(text.data(), static_cast<int32_t>(text.size()), attribute);
+    call.own_text = false;
+}
+
+void out_own_text(std::string_view text, attr_t attribute) {
+    out_notice(text, attribute);
 }
 
 void scrl_redraw_out() {
@@ -711,6 +877,12 @@ void panes_reset() {
     out_part_full = mon_part_full = false;
     out_completed = mon_completed = 0;
     out_mark = mon_mark = NO_PANE_MARK;
+    out_part_stamp = mon_part_stamp = LINE_NO_TIME;
+    out_live_at_start = mon_live_at_start = true;
+    call = call_state{};
+    clock_cache = minute_clock{};
+    pane_timestamps = 0;
+    pane_times_recorded = true;
 }
 
 namespace {
@@ -727,14 +899,14 @@ int32_t pane_line_count(pane_id id) {
 
 pane_text pane_line_at(pane_id id, int32_t i) {
     const pane p = pane_of(id);
-    if (i < 0 || i >= p.sbuf_count) return {"", 0, 0};
+    if (i < 0 || i >= p.sbuf_count) return {"", 0, 0, LINE_NO_TIME};
     const sbuf_line& line = p.sbuf[ring_index(p.sbuf_head, p.sbuf_count, i)];
-    return {line.text, line.len, line.attr};
+    return {line.text, line.len, line.attr, line.stamp};
 }
 
 pane_text pane_partial_line(pane_id id) {
     const pane p = pane_of(id);
-    return {p.part, p.part_len, p.part_base};
+    return {p.part, p.part_len, p.part_base, p.part_stamp};
 }
 
 int64_t pane_first_serial(pane_id id) {

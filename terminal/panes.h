@@ -27,9 +27,27 @@ inline constexpr int32_t STORE_BYTES_MIN = (PANE_LINES + 1) * LINE_BYTES;
 // terminal as "?"; tabs stay tabs. A line never ends inside a character.
 struct sbuf_line {
     const char* text;
-    int32_t len;
     attr_t attr; // attribute in force where the line began
+    int16_t len;
+    // The local time at which the line began, as minutes of the day, or
+    // LINE_NO_TIME (LINE_MINUTES holds it), and the marks below.
+    uint16_t stamp;
 };
+inline constexpr uint16_t LINE_MINUTES = 0x07FF;
+inline constexpr uint16_t LINE_NO_TIME = 0x07FF;
+// The line was looked at for the highlight words (when it was counted or
+// drawn first: a line that scrolls past unseen costs nothing), and held one.
+inline constexpr uint16_t LINE_CHECKED = 0x4000;
+inline constexpr uint16_t LINE_HIGHLIGHTED = 0x8000;
+// The client's own text (a notice, an echo): never highlighted.
+inline constexpr uint16_t LINE_OWN = 0x2000;
+
+// Whether each pane line is drawn after the time it began ("HH:MM ", dim):
+// the setting Timestamps, switched from Monitor Options.
+extern int32_t pane_timestamps;
+// Whether new lines take the time they began (off while a log is viewed,
+// whose lines came at times that are not known).
+extern bool pane_times_recorded;
 
 // The setting Scrollback, and the lines each ring holds now.
 extern int32_t scrollback_lines;
@@ -81,6 +99,9 @@ void append_mon(const char* text, int32_t length, attr_t attribute);
 // Appends a notice of the program's own (a line or more, with its line end)
 // to the output pane in one colour.
 void out_notice(std::string_view text, attr_t attribute);
+// The same for an echo of what was sent: the client's own text, never
+// highlighted.
+void out_own_text(std::string_view text, attr_t attribute);
 void scrl_redraw_out();
 void scrl_redraw_mon();
 
@@ -119,7 +140,8 @@ enum class pane_id { output, monitor };
 struct pane_text {
     const char* text; // printable bytes and colour codes as received
     int32_t len;
-    attr_t attr; // attribute in force where the line began
+    attr_t attr;    // attribute in force where the line began
+    uint16_t stamp; // as sbuf_line's
 };
 [[nodiscard]] int32_t pane_line_count(pane_id id);
 [[nodiscard]] pane_text pane_line_at(pane_id id, int32_t i);

@@ -3,6 +3,9 @@
 
 #include "client.h"
 #include "connection.h"
+#include "file_prompt.h"
+#include "file_send.h"
+#include "highlights.h"
 #include "input.h"
 #include "key_input.h"
 #include "log_view.h"
@@ -27,6 +30,9 @@ void dorlink_reset_all() {
     input_reset();
     key_input_reset();
     panes_reset();
+    highlights_reset();
+    file_send_reset();
+    file_prompt_reset();
     ports_reset();
     stream_split_reset();
     reconnect_reset();

@@ -4,8 +4,12 @@
 
 #include "client.h"
 #include "connection.h"
+#include "file_prompt.h"
+#include "file_send.h"
+#include "highlights.h"
 #include "input.h"
 #include "log_view.h"
+#include "paced_send.h"
 #include "panes.h"
 #include "reconnect.h"
 #include "redraw.h"
@@ -183,6 +187,31 @@ int format_view_status(char* buf, size_t size, const char* file, bool mon_shown)
                     name, mon_shown ? "ON" : "OFF");
 }
 
+namespace {
+
+// Puts what the user should see at once before the line's last part (the
+// menu hint): highlighted lines that came out of view ("N new") and the
+// progress of a file being sent. A highlight that came out of view also
+// rings the bell, at most once in 10 s.
+void status_notes(char* line, size_t size) {
+    char notes[PACED_NAME_BYTES + 96] = "";
+    size_t used = 0;
+    const int32_t unseen = highlights_new_count(out_scroll, mon_scroll);
+    if (unseen > 0) used += static_cast<size_t>(snprintf(notes, sizeof notes, " | %d new", unseen));
+    char progress[PACED_NAME_BYTES + 64];
+    if (used < sizeof notes && file_send_progress(progress, sizeof progress) > 0)
+        snprintf(notes + used, sizeof notes - used, " | %s", progress);
+    if (highlights_take_bell()) beep();
+    if (notes[0] == '\0') return;
+    char* hint = strstr(line, " | Ctrl+A=Menu");
+    const size_t keep = hint ? static_cast<size_t>(hint - line) : strlen(line);
+    char rest[64];
+    snprintf(rest, sizeof rest, "%s", line + keep);
+    snprintf(line + keep, size - keep, "%s%s", notes, rest);
+}
+
+} // namespace
+
 void draw_status() {
     if (!status_win) return;
     char line[256];
@@ -197,6 +226,7 @@ void draw_status() {
     else
         format_status(line, sizeof line, time(nullptr), on ? label : nullptr, connect_time,
                       mon_visible != 0, logging != 0, waiting ? waiting : "Not connected");
+    status_notes(line, sizeof line);
     werase(status_win);
     wattr_on(status_win, pair_attr(PAIR_STATUS, true), nullptr);
     mvwaddnstr(status_win, 0, 0, line, COLS);
@@ -213,6 +243,7 @@ void draw_input() {
     if (sep2_win) fill_sep(sep2_win, " Input ");
     // While a search is open the input area is its prompt; the input line waits.
     if (search_draw_input(input_win)) return;
+    if (file_prompt_draw_input(input_win)) return;
     werase(input_win);
     wattr_on(input_win, pair_attr(PAIR_INPUT), nullptr);
     mvwaddstr(input_win, 0, 0, "> ");

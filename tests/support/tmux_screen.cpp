@@ -151,6 +151,10 @@ std::string tmux_screen::title() {
     return t;
 }
 
+bool tmux_screen::bell_rung() {
+    return tmux("display-message -p -t 0 '#{window_bell_flag}'").rfind('1', 0) == 0;
+}
+
 void tmux_screen::capture() {
     std::string raw = tmux("capture-pane -p -e -N -t 0");
     rows_.clear();

@@ -38,6 +38,9 @@ class tmux_screen {
     void pipe_output(const std::string& path);
     // The pane's title, which a program sets with an escape sequence.
     std::string title();
+    // Whether the program rang the terminal bell since the pane began (the
+    // window's bell flag, which stays set).
+    bool bell_rung();
 
     // The screen as text, one string per row, trailing blanks removed.
     std::vector<std::string> rows();

@@ -68,10 +68,10 @@ struct text_case {
 };
 
 TEST_F(DialogDrawing, MenuTextAtItsPlaces) {
-    open(13, 40);
+    open(17, 40);
     int y, x;
     getbegyx(win, y, x);
-    EXPECT_EQ(y, 5);
+    EXPECT_EQ(y, 3);
     EXPECT_EQ(x, 20);
     draw_menu(win);
     expect_frame();
@@ -83,9 +83,13 @@ TEST_F(DialogDrawing, MenuTextAtItsPlaces) {
         {5, 4, "M - Monitor Options"},
         {6, 4, "L - Toggle Log"},
         {7, 4, "S - Search"},
-        {8, 4, "H - Help"},
-        {9, 4, "Q - Quit"},
-        {11, 4, "Esc = close"},
+        {8, 4, "U - Send Text File"},
+        {9, 4, "E - Write in Editor"},
+        {10, 4, "K - Macros"},
+        {11, 4, "1..9, 0 - Send Macro 1..10"},
+        {12, 4, "H - Help"},
+        {13, 4, "Q - Quit"},
+        {15, 4, "Esc = close"},
     };
     for (const text_case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -96,26 +100,31 @@ TEST_F(DialogDrawing, MenuTextAtItsPlaces) {
 }
 
 TEST_F(DialogDrawing, HelpTextAtItsPlaces) {
-    open(21, 52);
+    open(24, 56);
     draw_help(win);
     expect_frame();
-    EXPECT_EQ(cells(win, 0, 22, 6), " Help ");
+    EXPECT_EQ(cells(win, 0, 24, 6), " Help ");
     const text_case cases[] = {
         {2, 3, "Ctrl+A or F10    Open menu"},
         {5, 3, "Ctrl+A  O        Config / host editor"},
+        {6, 3, "Ctrl+A  M        Monitor options, Show Times"},
         {8, 3, "Ctrl+A  S        Search (Tab: monitor)"},
-        {10, 3, "Ctrl+A  Q        Quit"},
-        {12, 3, "Enter            Send line to server"},
-        {15, 3, "Home / End       Scroll monitor window"},
-        {16, 3, "Backspace        Delete char"},
-        {17, 3, "n / N            Older / newer match"},
-        {19, 3, "Press any key to close"},
+        {9, 3, "Ctrl+A  U        Send text file (Esc stops)"},
+        {10, 3, "Ctrl+A  E        Write in editor, then send"},
+        {11, 3, "Ctrl+A  K        Macros editor"},
+        {12, 3, "Ctrl+A  1..9, 0  Macro 1..10 (F2..F9: 2..9)"},
+        {14, 3, "Ctrl+A  Q        Quit"},
+        {15, 3, "Enter            Send line to server"},
+        {18, 3, "Home / End       Scroll monitor window"},
+        {19, 3, "Backspace        Delete char"},
+        {20, 3, "n / N            Older / newer match"},
+        {22, 3, "Press any key to close"},
     };
     for (const text_case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(cells(win, c.row, c.col, static_cast<int>(strlen(c.text))), c.text);
     }
-    EXPECT_EQ(row_text(win, 11), "│                                                  │");
+    EXPECT_EQ(row_text(win, 21), "│                                                      │");
 }
 
 TEST_F(DialogDrawing, PickerWithThreeHosts) {
@@ -304,8 +313,9 @@ TEST_F(DialogDrawing, MonitorOptionsLines) {
         {6, 3, "[X] Enable Colour"},
         {7, 3, "[X] Show Monitor Pane"},
         {8, 3, "[ ] Auto Reconnect"},
-        {9, 3, "Up/Down=move  Space=toggle"},
-        {10, 3, "Tab=Port Select  Esc/Q=close"},
+        {9, 3, "[ ] Show Times"},
+        {10, 3, "Up/Down=move  Space=toggle"},
+        {11, 3, "Tab=Port Select  Esc/Q=close"},
     };
     for (const text_case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -46,7 +46,7 @@ class MonitorDialogs : public terminal_state_test {
 TEST_F(MonitorDialogs, LinesWrapBothWays) {
     int line = 0;
     EXPECT_EQ(monitor_options_key(line, KEY_UP), monitor_action::stay);
-    EXPECT_EQ(line, 6);
+    EXPECT_EQ(line, 7); // Show Times, the last line
     EXPECT_EQ(monitor_options_key(line, KEY_DOWN), monitor_action::stay);
     EXPECT_EQ(line, 0);
     for (int i = 0; i < 4; i++) (void)monitor_options_key(line, KEY_DOWN);

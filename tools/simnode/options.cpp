@@ -54,6 +54,8 @@ const char usage_text[] =
     "                            (after a trace options command)\n"
     "      --silent              fault: accept and record, but never send anything\n"
     "      --no-portlist         fault: never send the port list\n"
+    "      --read-rate N       read at most N bytes a second from each client, as a\n"
+    "                          node on a slow radio link takes what it is sent\n"
     "  -v, --verbose           report what each client does on standard error\n"
     "  -h, --help              show this text\n";
 
@@ -215,6 +217,10 @@ parse_result parse_options(int argc, char** argv, node_options& opts, std::strin
             if (!flag(opts.silent)) return parse_result::error;
         } else if (arg == "--no-portlist") {
             if (!flag(opts.no_portlist)) return parse_result::error;
+        } else if (arg == "--read-rate") {
+            if (!take(v)) return parse_result::error;
+            if (!parse_int(v, 1, 1 << 30, opts.read_rate))
+                return bad(v, "bytes a second, 1 or more");
         } else if (arg == "-v" || arg == "--verbose") {
             if (!flag(opts.verbose)) return parse_result::error;
         } else {

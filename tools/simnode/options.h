@@ -37,6 +37,7 @@ struct node_options {
     bool portlist_closed = false;
     bool portlist_first = false; // a replay or flood begins with the port list and its gap
     bool verbose = false;
+    int read_rate = 0; // bytes a second read from each client; 0: as fast as they come
 };
 
 enum class parse_result { ok, help, error };

@@ -46,6 +46,7 @@ struct client {
     int64_t next_block = 0;
     bool stream_done = false;
     flood_gen flood;
+    int64_t next_read = 0; // --read-rate: when the next bytes may be read
 };
 
 const node_options* opts;
@@ -239,7 +240,13 @@ void record(const client& c, const char* data, size_t len) {
 
 void read_client(client& c, int64_t now) {
     char buf[read_size];
-    ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+    // A slow node takes a twentieth of its second's bytes at a time.
+    const size_t want =
+        opts->read_rate > 0
+            ? std::min(sizeof buf, static_cast<size_t>(std::max(1, opts->read_rate / 20)))
+            : sizeof buf;
+    ssize_t n = recv(c.fd, buf, want, 0);
+    if (n > 0 && opts->read_rate > 0) c.next_read = now + n * 1000 / opts->read_rate;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
     if (n <= 0) {
         drop_client(c);
@@ -378,6 +385,10 @@ void serve(const sigset_t& old_mask) {
             if (c.fd < 0) continue;
             const char* data;
             short events = POLLIN;
+            if (opts->read_rate > 0 && now < c.next_read) {
+                events = 0;
+                due = std::min(due, c.next_read);
+            }
             if (sendable(c, now, data) > 0) events |= POLLOUT;
             fds[n] = {c.fd, events, 0};
             owners[n++] = &c;
@@ -395,7 +406,10 @@ void serve(const sigset_t& old_mask) {
             }
             client& c = *owners[i];
             if (fds[i].revents & POLLOUT && c.fd >= 0) write_client(c, now);
-            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR) && c.fd >= 0) read_client(c, now);
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR) && c.fd >= 0 &&
+                (opts->read_rate == 0 || now >= c.next_read ||
+                 (fds[i].revents & (POLLHUP | POLLERR))))
+                read_client(c, now);
         }
     }
 }

@@ -145,7 +145,7 @@ TEST_F(Reconnect, StatusLineCountsDownAndDisconnectStopsTheTries) {
     ASSERT_TRUE(screen->wait_for("Dorlink Menu"));
     screen->keys({"m"});
     ASSERT_TRUE(screen->wait_for("[ ] Auto Reconnect"));
-    screen->keys({"Up", "Space"});
+    screen->keys({"Up", "Up", "Space"}); // the last line but one
     ASSERT_TRUE(screen->wait_for("[X] Auto Reconnect"));
     screen->keys({"Escape"});
     // Connect again by hand: the node drops it, and the tries begin.

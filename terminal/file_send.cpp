@@ -1,0 +1,141 @@
+// Sending a file's lines at the node's pace.
+#include "file_send.h"
+
+#include "colours.h"
+#include "connection.h"
+#include "paced_send.h"
+#include "panes.h"
+#include "redraw.h"
+#include "shown_name.h"
+#include "text_file.h"
+#include "typed_lines.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The text being sent: a file is read here whole, so that it may change or
+// go while it is sent.
+char file_text[TEXT_FILE_MAX];
+paced_send sending;
+
+bool hand_line(void*, std::string_view line) {
+    return send_typed_line(line);
+}
+
+void say(const char* text, attr_t attr) {
+    out_notice(text, attr);
+}
+
+// Refuses a new send while one runs or without a connection.
+bool may_start(const char* name) {
+    char line[PACED_NAME_BYTES + 128];
+    if (sending.active) {
+        snprintf(line, sizeof line, "Not sent: %s is still being sent (Esc stops it).\n",
+                 sending.name.data());
+        say(line, pair_attr(PAIR_YELLOW));
+        return false;
+    }
+    if (!connected) {
+        snprintf(line, sizeof line, "Not connected: %s not sent.\n", name);
+        say(line, pair_attr(PAIR_YELLOW));
+        return false;
+    }
+    return true;
+}
+
+void begin(std::string_view text, const char* name) {
+    paced_start(sending, text, name);
+    if (!sending.active) {
+        char line[PACED_NAME_BYTES + 64];
+        snprintf(line, sizeof line, "Nothing to send: %s has no lines.\n", name);
+        say(line, pair_attr(PAIR_YELLOW));
+        return;
+    }
+    file_send_pump();
+    redraw_mark(REDRAW_STATUS);
+}
+
+} // namespace
+
+bool file_send_start(const char* path) {
+    char name[PACED_NAME_BYTES];
+    const char* base = strrchr(path, '/');
+    shown_name(base && base[1] ? base + 1 : path, name, sizeof name);
+    if (!may_start(name)) return false;
+    size_t len = 0;
+    char reason[256];
+    if (!text_file_read(path, file_text, len, reason)) {
+        char line[PACED_NAME_BYTES + 320];
+        snprintf(line, sizeof line, "Not sent: %s: %s.\n", name, reason);
+        say(line, pair_attr(PAIR_RED));
+        return false;
+    }
+    begin({file_text, len}, name);
+    return true;
+}
+
+bool file_send_start_text(std::string_view text, std::string_view name) {
+    char shown[PACED_NAME_BYTES];
+    snprintf(shown, sizeof shown, "%.*s", static_cast<int>(name.size()), name.data());
+    if (!may_start(shown)) return false;
+    if (const char* why = text_file_refusal(text)) {
+        char line[PACED_NAME_BYTES + 128];
+        snprintf(line, sizeof line, "Not sent: %s: %s.\n", shown, why);
+        say(line, pair_attr(PAIR_RED));
+        return false;
+    }
+    memcpy(file_text, text.data(), text.size());
+    begin({file_text, text.size()}, shown);
+    return true;
+}
+
+void file_send_pump() {
+    if (!sending.active) return;
+    char line[PACED_NAME_BYTES + 128];
+    if (!connected) {
+        snprintf(line, sizeof line, "Sending %s stopped: not connected (%d of %d lines sent).\n",
+                 sending.name.data(), sending.handed, sending.total);
+        paced_stop(sending);
+        say(line, pair_attr(PAIR_RED));
+        redraw_mark(REDRAW_STATUS);
+        return;
+    }
+    const int before = sending.handed;
+    const paced_step step = paced_feed(sending, static_cast<size_t>(send_queue_length()),
+                                       SEND_QUEUE_BYTES, hand_line, nullptr);
+    if (sending.handed != before) redraw_mark(REDRAW_STATUS);
+    if (step == paced_step::done) {
+        snprintf(line, sizeof line, "Sent %s: %d lines.\n", sending.name.data(), sending.handed);
+        say(line, pair_attr(PAIR_GREEN));
+    } else if (step == paced_step::refused) {
+        snprintf(line, sizeof line,
+                 "Sending %s stopped: line %d does not fit the send queue (%d of %d lines "
+                 "sent).\n",
+                 sending.name.data(), sending.handed + 1, sending.handed, sending.total);
+        say(line, pair_attr(PAIR_RED));
+    }
+}
+
+bool file_send_active() {
+    return sending.active;
+}
+
+void file_send_stop() {
+    if (!sending.active) return;
+    char line[PACED_NAME_BYTES + 128];
+    snprintf(line, sizeof line, "Sending %s stopped: %d of %d lines sent.\n", sending.name.data(),
+             sending.handed, sending.total);
+    paced_stop(sending);
+    say(line, pair_attr(PAIR_YELLOW));
+    redraw_mark(REDRAW_STATUS);
+}
+
+size_t file_send_progress(char* buf, size_t size) {
+    return paced_progress(sending, {buf, size});
+}
+
+void file_send_reset() {
+    sending = paced_send{};
+}
