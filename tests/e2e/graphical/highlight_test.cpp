@@ -39,7 +39,11 @@ TEST(HighlightedLines,
     app.type_line("n0call here");
     ASSERT_TRUE(node.wait_received("n0call here\r"));
     ASSERT_EQ(pane_text(app, LogOutputItem, "Log Output"), "n0call here\n");
-    ASSERT_TRUE(app.shot("highlight_echo"));
+    // Judged once the echo is drawn: dark text in the output pane.
+    ASSERT_TRUE(app.shot_when("highlight_echo", [&](const std::string& png) {
+        return count_pixels(png, lower, [](const guchar* c) { return c[0] + c[1] + c[2] < 200; }) >
+               0;
+    }));
     EXPECT_EQ(lit_pixels(app.shot_path("highlight_echo"), lower), 0);
 
     // Elsewhere: three of the node's lines match, in both panes.
