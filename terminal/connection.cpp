@@ -330,6 +330,14 @@ bool connect_waiting() {
     return pending.fd >= 0;
 }
 
+int connect_wait_entry() {
+    return pending.fd >= 0 ? pending.index : -1;
+}
+
+void connect_entry_removed(int i) {
+    if (pending.fd >= 0 && pending.index > i) pending.index--;
+}
+
 int connect_wait_fd() {
     return pending.fd;
 }

@@ -47,6 +47,12 @@ void do_connect(int index);
 void connect_check();
 // Gives up the connect that waits, without a word; whether one waited.
 bool connect_cancel();
+// The entry of hosts that the connect that waits was started for, or -1.
+[[nodiscard]] int connect_wait_entry();
+// Entry i of hosts was removed (a later one cannot be the waiting connect's
+// own: the host editor refuses that): the waiting connect's entry moves up with
+// the entries after i, so that the session names its own host once it is up.
+void connect_entry_removed(int i);
 // Everything for the node goes through one send queue, in order, and the
 // socket takes from it without ever blocking the program: a node that stops
 // reading cannot freeze the keyboard, the menu or Quit. The queue is a fixed

@@ -75,9 +75,11 @@ void new_entry(host_editor_state& st) {
     st.field = 0;
 }
 
-// Removes the shown entry. current_host follows the host it names, so that the
-// status line and the log name stay right; the connected host's own entry
-// cannot be removed while the connection is up.
+// Removes the shown entry. current_host and a waiting connect's entry follow
+// the host they name, so that the status line and the log name stay right; the
+// connected host's own entry cannot be removed while the connection is up, nor
+// the entry of a connect that waits (its session would take the name of the
+// entry that moved into its place).
 void delete_entry(host_editor_state& st) {
     if (num_hosts <= 1) return;
     const int i = st.shown;
@@ -85,9 +87,14 @@ void delete_entry(host_editor_state& st) {
         st.delete_refused = true;
         return;
     }
+    if (i == connect_wait_entry()) {
+        st.delete_refused_waiting = true;
+        return;
+    }
     memmove(&hosts[i], &hosts[i + 1], sizeof hosts[0] * static_cast<size_t>(num_hosts - 1 - i));
     num_hosts--;
     memset(&hosts[num_hosts], 0, sizeof hosts[num_hosts]);
+    connect_entry_removed(i);
     if (current_host > i)
         current_host--;
     else if (current_host == i)
@@ -161,6 +168,7 @@ void host_editor_begin(host_editor_state& st) {
 
 editor_action host_editor_key(host_editor_state& st, int key) {
     st.delete_refused = false;
+    st.delete_refused_waiting = false;
     char* text = st.buf[st.field];
     if (is_backspace(key)) {
         // The whole last character goes, all its bytes.
@@ -309,6 +317,9 @@ void draw_host_editor(WINDOW* win, const host_editor_state& st) {
 
     if (st.delete_refused)
         put_text(win, 13, 2, "Connected to this host: disconnect to delete it.",
+                 pair_attr(PAIR_YELLOW));
+    if (st.delete_refused_waiting)
+        put_text(win, 13, 2, "Connecting to this host: delete it once the connect is over.",
                  pair_attr(PAIR_YELLOW));
     put_text(win, 14, 2, "Tab / Up / Down = move between fields");
     put_text(win, 15, 2, "Enter/F1 = save   Esc = close unsaved (edits last till quit)");

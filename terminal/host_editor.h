@@ -20,8 +20,9 @@ struct host_editor_state {
     int shown; // index of the shown entry of hosts
     int field; // current field, 0 to 4
     char buf[EDITOR_FIELDS][EDIT_BUF_BYTES];
-    bool delete_refused; // the last key asked to delete the connected host's entry
-    mbstate_t typed;     // the bytes of a character typed so far, in the locale's encoding
+    bool delete_refused;         // the last key asked to delete the connected host's entry
+    bool delete_refused_waiting; // ... or the entry of a connect that waits
+    mbstate_t typed;             // the bytes of a character typed so far, in the locale's encoding
 };
 
 enum class editor_action { stay, save, cancel };

@@ -5,6 +5,7 @@
 #include "client.h"
 #include "colours.h"
 #include "connection.h"
+#include "host_editor.h"
 #include "input.h"
 #include "main_loop.h"
 #include "panes.h"
@@ -516,6 +517,42 @@ TEST_F(DoConnect, TheLoginIsTheEntryAsItWasWhenTheConnectStarted) {
     const auto t0 = steady::now();
     while (late.received().size() < 25 && seconds_since(t0) < 10) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(late.received().substr(0, 25), "Q0LATE\rbefore\rZAVDorlink\r");
+    tcp_disconnect();
+}
+
+// The host editor while a connect waits: the waiting connect's own entry is
+// not deleted (the session, once up, took the name of the entry that moved
+// into its place, and a later reconnect went to that host), and deleting an
+// entry before it moves the connect up with its entry (it was found by host
+// and port, which an entry before it may share).
+TEST_F(DoConnect, TheHostEditorKeepsAWaitingConnectOnItsOwnEntry) {
+    loopback::late_node late;
+    if (!late.stalled())
+        GTEST_SKIP() << "this kernel answers connections beyond a full accept queue";
+    set_host(0, "127.0.0.1", "9", "Q0FIRST", "", "First");
+    set_host(1, "127.0.0.1", late.port(), "Q0COPY", "", "Copy");
+    set_host(2, "127.0.0.1", late.port(), "Q0LATE", "pw", "Late");
+    set_host(3, "127.0.0.1", "9", "Q0OTHER", "", "Other");
+    do_connect(2);
+    ASSERT_TRUE(connect_waiting());
+    host_editor_state st;
+    host_editor_begin(st);
+    (void)host_editor_key(st, KEY_NPAGE);
+    (void)host_editor_key(st, KEY_NPAGE); // Late
+    (void)host_editor_key(st, 4);         // Ctrl+D
+    EXPECT_TRUE(st.delete_refused_waiting);
+    EXPECT_EQ(num_hosts, 4);
+    EXPECT_STREQ(hosts[2].path, "Late");
+    (void)host_editor_key(st, KEY_PPAGE);
+    (void)host_editor_key(st, KEY_PPAGE); // First, before it
+    (void)host_editor_key(st, 4);
+    EXPECT_EQ(num_hosts, 3);
+    EXPECT_EQ(connect_wait_entry(), 1);
+    late.free_after(0ms);
+    finish_connect();
+    ASSERT_EQ(connected, 1) << "the queue freed well within the 5 s";
+    ASSERT_GE(current_host, 0);
+    EXPECT_STREQ(hosts[current_host].path, "Late");
     tcp_disconnect();
 }
 
