@@ -75,7 +75,8 @@ bool run_editor(const char* command, const char* file) {
     sigaction(SIGQUIT, &old_quit, nullptr);
     reset_prog_mode();
     refresh();
-    redraw_mark(REDRAW_ALL);
+    // The terminal may have changed size while the editor had it.
+    redraw_mark(REDRAW_LAYOUT);
     screen_draw_marked();
     return ran && WIFEXITED(status) && WEXITSTATUS(status) != 127;
 }
