@@ -396,6 +396,9 @@ TEST_F(DoConnect, LogsInSendsTheConnectTimeCommandAndReportsEachStep) {
         {"Connected to Home Node", pair_attr(PAIR_GREEN, true)},
         {"[Auto-login: Q8ABC]", pair_attr(PAIR_YELLOW)},
     });
+    // Closing with the port list still unread would reset the connection,
+    // and the node could lose the command it had not read yet.
+    ASSERT_TRUE(take_port_list());
     tcp_disconnect();
     node.join();
     EXPECT_TRUE(node.saw_eof);
@@ -415,6 +418,7 @@ TEST_F(DoConnect, EmptyUserNameSendsNoLoginLineButStillTheCommand) {
         {"Connected to 127.0.0.1:" + node.lst.port, pair_attr(PAIR_GREEN, true)},
         {"[No credentials - manual login required]", pair_attr(PAIR_YELLOW)},
     });
+    ASSERT_TRUE(take_port_list());
     tcp_disconnect();
     node.join();
     EXPECT_EQ(node.received, kDefaultConnectForm);
