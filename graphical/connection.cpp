@@ -51,18 +51,23 @@ std::string_view field(const char* text, std::size_t max) {
     return {text, strnlen(text, max)};
 }
 
-// The connect under way (its socket is not yet `sock`), its host and its two
-// watches.
-int PendingSock = -1;
-bound_host PendingHost;
-bound_host SessionHost;
-guint ConnectWatch;
-guint ConnectTimer;
-// The socket-writable watch while queued bytes wait, and the drain that runs
-// again at once while a flood keeps coming.
-guint WritableWatch;
-guint DrainAgain;
-GtkWidget* QueueFullBox;
+// This module's own state; own = {} puts it back as at start, once its
+// sockets are closed, its sources removed and its box destroyed.
+struct own_state {
+    // The connect under way (its socket is not yet `sock`), its host and its
+    // two watches.
+    int PendingSock = -1;
+    bound_host PendingHost{};
+    bound_host SessionHost{}; // the host the open session logged in to
+    guint ConnectWatch = 0;
+    guint ConnectTimer = 0;
+    // The socket-writable watch while queued bytes wait, and the drain that
+    // runs again at once while a flood keeps coming.
+    guint WritableWatch = 0;
+    guint DrainAgain = 0;
+    GtkWidget* QueueFullBox = nullptr; // the open "send queue full" box
+};
+own_state own;
 
 void remove_source(guint& id) {
     if (id) g_source_remove(id);
@@ -70,8 +75,8 @@ void remove_source(guint& id) {
 }
 
 void close_socket() {
-    remove_source(WritableWatch);
-    remove_source(DrainAgain);
+    remove_source(own.WritableWatch);
+    remove_source(own.DrainAgain);
     if (sock != -1) {
         close(sock);
         sock = -1;
@@ -107,13 +112,13 @@ void to_output(void*, std::span<const unsigned char> piece) {
 }
 
 gboolean socket_writable(gint, GIOCondition, gpointer) {
-    WritableWatch = 0;
+    own.WritableWatch = 0;
     FlushSendQueue();
     return FALSE;
 }
 
 gboolean drain_again(gpointer) {
-    DrainAgain = 0;
+    own.DrainAgain = 0;
     if (Connected && sock != -1) ProcessReceivedData();
     return FALSE;
 }
@@ -141,10 +146,10 @@ void release_disconnect() {
 }
 
 void connect_done(bool ok) {
-    remove_source(ConnectWatch);
-    remove_source(ConnectTimer);
-    int fd = PendingSock;
-    PendingSock = -1;
+    remove_source(own.ConnectWatch);
+    remove_source(own.ConnectTimer);
+    int fd = own.PendingSock;
+    own.PendingSock = -1;
     if (!ok) {
         if (fd != -1) close(fd);
         release_disconnect();
@@ -152,7 +157,7 @@ void connect_done(bool ok) {
         return;
     }
     sock = fd;
-    SessionHost = PendingHost;
+    own.SessionHost = own.PendingHost;
     Telnet_Connected(sock, 0);
 }
 
@@ -160,27 +165,28 @@ gboolean connect_ready(gint fd, GIOCondition, gpointer) {
     int error = 0;
     socklen_t len = sizeof error;
     bool ok = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
-    ConnectWatch = 0; // ended by returning FALSE
+    own.ConnectWatch = 0; // ended by returning FALSE
     connect_done(ok);
     return FALSE;
 }
 
 gboolean connect_timed_out(gpointer) {
-    ConnectTimer = 0;
+    own.ConnectTimer = 0;
     connect_done(false);
     return FALSE;
 }
 
 void queue_full() {
     // One box at a time: further refusals while it is open add nothing to it.
-    if (QueueFullBox) return;
-    QueueFullBox = gtk_message_dialog_new(window ? GTK_WINDOW(window) : nullptr,
-                                          GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
-                                          GTK_BUTTONS_OK, "%s", QueueFullMsg);
-    gtk_window_set_title(GTK_WINDOW(QueueFullBox), "ZAVDorlink");
-    g_signal_connect(QueueFullBox, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-    g_signal_connect(QueueFullBox, "destroy", G_CALLBACK(gtk_widget_destroyed), &QueueFullBox);
-    gtk_widget_show_all(QueueFullBox);
+    if (own.QueueFullBox) return;
+    own.QueueFullBox = gtk_message_dialog_new(window ? GTK_WINDOW(window) : nullptr,
+                                              GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
+                                              GTK_BUTTONS_OK, "%s", QueueFullMsg);
+    gtk_window_set_title(GTK_WINDOW(own.QueueFullBox), "ZAVDorlink");
+    g_signal_connect(own.QueueFullBox, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    g_signal_connect(own.QueueFullBox, "destroy", G_CALLBACK(gtk_widget_destroyed),
+                     &own.QueueFullBox);
+    gtk_widget_show_all(own.QueueFullBox);
 }
 
 } // namespace
@@ -202,7 +208,7 @@ int TCPConnect(const char* host, const char* port) {
     CancelConnect();
     Disconnecting = 0;
     // The login goes to the host this socket is opened for, and to no other.
-    bind_host(PendingHost, host);
+    bind_host(own.PendingHost, host);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -220,7 +226,7 @@ int TCPConnect(const char* host, const char* port) {
         r = connect(fd, result->ai_addr, result->ai_addrlen);
     }
     freeaddrinfo(result);
-    PendingSock = fd;
+    own.PendingSock = fd;
     if (r == 0) {
         connect_done(true);
         return 1;
@@ -233,25 +239,25 @@ int TCPConnect(const char* host, const char* port) {
     // answers, and the attempt ends within 5 seconds either way. Disconnect
     // is at hand to end it sooner.
     session_report_change({session_change::connect_waiting, {}, false});
-    ConnectWatch = g_unix_fd_add(fd, G_IO_OUT, connect_ready, nullptr);
-    ConnectTimer = g_timeout_add(ConnectLimitMs, connect_timed_out, nullptr);
+    own.ConnectWatch = g_unix_fd_add(fd, G_IO_OUT, connect_ready, nullptr);
+    own.ConnectTimer = g_timeout_add(ConnectLimitMs, connect_timed_out, nullptr);
     return 1;
 }
 
 void CancelConnect() {
-    remove_source(ConnectWatch);
-    remove_source(ConnectTimer);
-    if (PendingSock != -1) close(PendingSock);
-    PendingSock = -1;
+    remove_source(own.ConnectWatch);
+    remove_source(own.ConnectTimer);
+    if (own.PendingSock != -1) close(own.PendingSock);
+    own.PendingSock = -1;
     release_disconnect();
 }
 
 bool ConnectPending() {
-    return PendingSock != -1;
+    return own.PendingSock != -1;
 }
 
 const char* SessionUserName() {
-    return SessionHost.user;
+    return own.SessionHost.user;
 }
 
 void Telnet_Connected(int, int) {
@@ -260,10 +266,10 @@ void Telnet_Connected(int, int) {
     send_queue_clear(SendQueue);
     // Each field goes out cut to 79 bytes, as the settings hold it.
     char login[LOGIN_LINE_BYTES];
-    SendMsg(login, login_line(login, sizeof login, field(SessionHost.user, UserNameSize - 1),
-                              field(SessionHost.password, PasswordSize - 1)));
+    SendMsg(login, login_line(login, sizeof login, field(own.SessionHost.user, UserNameSize - 1),
+                              field(own.SessionHost.password, PasswordSize - 1)));
     SendTraceOptions();
-    session_report_change({session_change::connected, SessionHost.host, false});
+    session_report_change({session_change::connected, own.SessionHost.host, false});
 }
 
 int SendMsg(const char* data, int len) {
@@ -287,8 +293,8 @@ void FlushSendQueue() {
         return;
     }
     // A failed send is ignored as before: the receive side notices the end.
-    if (send_queue_flush(SendQueue, sock) == flush_outcome::blocked && !WritableWatch)
-        WritableWatch = g_unix_fd_add(sock, G_IO_OUT, socket_writable, nullptr);
+    if (send_queue_flush(SendQueue, sock) == flush_outcome::blocked && !own.WritableWatch)
+        own.WritableWatch = g_unix_fd_add(sock, G_IO_OUT, socket_writable, nullptr);
 }
 
 void SendTraceOptions() {
@@ -325,7 +331,7 @@ void ProcessReceivedData() {
     if (r.outcome == drain_outcome::more_waiting) {
         // A flood: the next tick comes at once, after the window has drawn
         // and handled its input, rather than 200 ms later.
-        if (!DrainAgain) DrainAgain = g_idle_add(drain_again, nullptr);
+        if (!own.DrainAgain) own.DrainAgain = g_idle_add(drain_again, nullptr);
         return;
     }
     if (r.outcome == drain_outcome::drained) return;
@@ -342,7 +348,7 @@ void Disconnect() {
     // Disconnect also ends a wait for the next reconnect try, and a try's
     // connect.
     session_report_change({session_change::disconnect_asked, {}, false});
-    if (PendingSock != -1) {
+    if (own.PendingSock != -1) {
         // The user's own connect, given up before the node has seen a byte:
         // it ends as a session ended at once does.
         CancelConnect();
@@ -364,10 +370,9 @@ void Disconnect() {
 void connection_reset() {
     CancelConnect();
     close_socket();
-    if (QueueFullBox) gtk_widget_destroy(QueueFullBox);
-    QueueFullBox = nullptr;
+    if (own.QueueFullBox) gtk_widget_destroy(own.QueueFullBox);
+    own = {};
     send_queue_clear(SendQueue);
     Connected = SocketActive = Disconnecting = MonData = 0;
-    PendingHost = SessionHost = bound_host{};
     Title[0] = '\0';
 }

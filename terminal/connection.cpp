@@ -44,8 +44,23 @@ constexpr int KEEPALIVE_IDLE_S = 60;
 constexpr int KEEPALIVE_INTERVAL_S = 10;
 constexpr int KEEPALIVE_PROBES = 6;
 
-// The bytes waiting for the node.
-send_queue out_queue;
+// A connect under way: its socket (not yet `sock`), the entry it was started
+// for with a copy of its fields (the login goes to that host, whatever the
+// host editor does meanwhile), and the moment it gives up.
+struct pending_connect {
+    int fd = -1;
+    int index = -1;
+    host_entry host{};
+    int64_t deadline_us = 0;
+};
+
+// This module's own state; own = {} puts it back as at start, once the
+// waiting connect's socket is closed.
+struct own_state {
+    pending_connect pending;
+    send_queue out_queue; // the bytes waiting for the node
+};
+own_state own;
 
 // Microseconds on a clock that never steps, so that a change of the system
 // time cannot stretch or cut the port-list wait.
@@ -60,13 +75,14 @@ int64_t now_us() {
 // loop's next read reports the close).
 bool flush_queue() {
     if (sock < 0) return true;
-    return send_queue_flush(out_queue, sock) != flush_outcome::failed;
+    return send_queue_flush(own.out_queue, sock) != flush_outcome::failed;
 }
 
 // Queues bytes that bypass the session log (the login line, the trace options
 // command) and sends what the socket takes; false when they do not fit.
 bool queue_unlogged(const char* data, int len) {
-    if (len <= 0 || !send_queue_put(out_queue, std::string_view(data, static_cast<size_t>(len))))
+    if (len <= 0 ||
+        !send_queue_put(own.out_queue, std::string_view(data, static_cast<size_t>(len))))
         return false;
     flush_queue();
     return true;
@@ -108,17 +124,6 @@ bool set_nonblocking(int fd, bool on) {
     flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
     return fcntl(fd, F_SETFL, flags) == 0;
 }
-
-// A connect under way: its socket (not yet `sock`), the entry it was started
-// for with a copy of its fields (the login goes to that host, whatever the
-// host editor does meanwhile), and the moment it gives up.
-struct pending_connect {
-    int fd = -1;
-    int index = -1;
-    host_entry host{};
-    int64_t deadline_us = 0;
-};
-pending_connect pending;
 
 void report_failure(const connect_failure& why) {
     char line[160];
@@ -321,41 +326,41 @@ void do_connect(int index) {
         reconnect_on_connect_failed();
         return;
     }
-    pending = {fd, index, h, now_us() + CONNECT_LIMIT_S * int64_t{1'000'000}};
+    own.pending = {fd, index, h, now_us() + CONNECT_LIMIT_S * int64_t{1'000'000}};
     // A loopback node may have answered already.
     connect_check();
 }
 
 bool connect_waiting() {
-    return pending.fd >= 0;
+    return own.pending.fd >= 0;
 }
 
 int connect_wait_entry() {
-    return pending.fd >= 0 ? pending.index : -1;
+    return own.pending.fd >= 0 ? own.pending.index : -1;
 }
 
 void connect_entry_removed(int i) {
-    if (pending.fd >= 0 && pending.index > i) pending.index--;
+    if (own.pending.fd >= 0 && own.pending.index > i) own.pending.index--;
 }
 
 int connect_wait_fd() {
-    return pending.fd;
+    return own.pending.fd;
 }
 
 int64_t connect_wait_left_us() {
-    if (pending.fd < 0) return -1;
-    const int64_t left = pending.deadline_us - now_us();
+    if (own.pending.fd < 0) return -1;
+    const int64_t left = own.pending.deadline_us - now_us();
     return left > 0 ? left : 0;
 }
 
 void connect_check() {
-    if (pending.fd < 0) return;
-    pollfd p{pending.fd, POLLOUT, 0};
+    if (own.pending.fd < 0) return;
+    pollfd p{own.pending.fd, POLLOUT, 0};
     int r = poll(&p, 1, 0);
     if (r < 0 && errno == EINTR) return; // looked at again on the next pass
-    if (r == 0 && now_us() < pending.deadline_us) return;
-    const pending_connect done = pending;
-    pending = pending_connect{};
+    if (r == 0 && now_us() < own.pending.deadline_us) return;
+    const pending_connect done = own.pending;
+    own.pending = pending_connect{};
     connect_failure why{};
     bool ok = false;
     if (r > 0)
@@ -374,9 +379,9 @@ void connect_check() {
 }
 
 bool connect_cancel() {
-    if (pending.fd < 0) return false;
-    close(pending.fd);
-    pending = pending_connect{};
+    if (own.pending.fd < 0) return false;
+    close(own.pending.fd);
+    own.pending = pending_connect{};
     return true;
 }
 
@@ -387,16 +392,17 @@ int tcp_send(const char* data, int len) {
 int tcp_send_masked(const char* data, int len, const char* logged, int logged_len) {
     if (len <= 0 || sock == -1 || !send_queue_fits(len)) return -1;
     if (logged_len > 0) log_write(logged, static_cast<size_t>(logged_len));
-    (void)send_queue_put(out_queue, std::string_view(data, static_cast<size_t>(len))); // it fits
+    (void)send_queue_put(own.out_queue,
+                         std::string_view(data, static_cast<size_t>(len))); // it fits
     return flush_queue() ? len : -1;
 }
 
 bool send_queue_fits(int len) {
-    return len >= 0 && send_queue_fits(out_queue, static_cast<size_t>(len));
+    return len >= 0 && send_queue_fits(own.out_queue, static_cast<size_t>(len));
 }
 
 int send_queue_length() {
-    return static_cast<int>(send_queue_length(out_queue));
+    return static_cast<int>(send_queue_length(own.out_queue));
 }
 
 void send_queue_flush() {
@@ -404,7 +410,7 @@ void send_queue_flush() {
 }
 
 void send_queue_reset() {
-    send_queue_clear(out_queue);
+    send_queue_clear(own.out_queue);
 }
 
 void send_trace_options() {
@@ -415,10 +421,11 @@ void send_trace_options() {
 }
 
 void connection_reset() {
+    // The sockets are closed before they are forgotten.
     (void)connect_cancel();
     if (sock >= 0) close(sock);
     sock = -1;
-    send_queue_reset();
+    own = {}; // no connect waits, and nothing is queued
     connected = 0;
     connect_time = 0;
 }
