@@ -4,6 +4,7 @@
 
 #include "connection.h"
 #include "panes.h"
+#include "reconnect_schedule.h"
 #include "session_events.h"
 #include "settings.h"
 
@@ -13,8 +14,6 @@
 #include <cstring>
 #include <glib.h>
 
-reconnect_schedule Schedule;
-
 namespace {
 
 constexpr int TickMs = 200;
@@ -23,6 +22,7 @@ constexpr long TestDelayMaxMs = RECONNECT_MAX_DELAY_S * 1000L;
 
 // This module's own state; own = {} puts it back as at start.
 struct own_state {
+    reconnect_schedule Schedule{}; // the tries, their delays and the host they go to
     guint Timer;
     int ShownLeft = -1; // the seconds the title shows now
 };
@@ -67,30 +67,30 @@ void stop_timer() {
 }
 
 void show_countdown() {
-    int left = reconnect_seconds_left(Schedule, now_ms());
+    int left = reconnect_seconds_left(own.Schedule, now_ms());
     if (left == own.ShownLeft) return;
     own.ShownLeft = left;
     SetTitle("ZAVDorlink Version %s - Reconnecting in %d s", VersionString, left);
 }
 
 void try_now() {
-    int h = Schedule.host;
+    int h = own.Schedule.host;
     if (h < 0 || h >= HostCount) {
-        reconnect_stop(Schedule);
+        reconnect_stop(own.Schedule);
         return;
     }
     char where[HostSize + PortSize + 8];
     format_host_address(where, Host[h], Port[h]);
     char line[sizeof where + 32];
-    std::snprintf(line, sizeof line, "Reconnecting to %s (try %d)\r", where, Schedule.tries);
+    std::snprintf(line, sizeof line, "Reconnecting to %s (try %d)\r", where, own.Schedule.tries);
     show_line(line);
     CurrentHost = h;
-    SetTitle("ZAVDorlink Version %s - Reconnecting (try %d)", VersionString, Schedule.tries);
+    SetTitle("ZAVDorlink Version %s - Reconnecting (try %d)", VersionString, own.Schedule.tries);
     TCPConnect(Host[h], Port[h]);
 }
 
 gboolean tick(gpointer) {
-    switch (reconnect_poll(Schedule, enabled(), now_ms())) {
+    switch (reconnect_poll(own.Schedule, enabled(), now_ms())) {
     case reconnect_step::none: show_countdown(); return TRUE;
     case reconnect_step::cancelled:
         own.Timer = 0;
@@ -108,7 +108,7 @@ gboolean tick(gpointer) {
 
 void start_wait() {
     char line[48];
-    std::snprintf(line, sizeof line, "Reconnecting in %d s...\r", Schedule.delay_s);
+    std::snprintf(line, sizeof line, "Reconnecting in %d s...\r", own.Schedule.delay_s);
     show_line(line);
     stop_timer();
     show_countdown();
@@ -131,16 +131,16 @@ int ReconnectSecondMs() {
 
 void ReconnectNoteText(const char* data, int len) {
     if (len > 0)
-        reconnect_note_text(Schedule, std::string_view(data, static_cast<std::size_t>(len)));
+        reconnect_note_text(own.Schedule, std::string_view(data, static_cast<std::size_t>(len)));
 }
 
 void ReconnectConnected() {
     stop_timer();
-    reconnect_connected(Schedule, now_ms());
+    reconnect_connected(own.Schedule, now_ms());
 }
 
 void ReconnectSessionEnded(bool asked) {
-    switch (reconnect_session_ended(Schedule, enabled(), asked, CurrentHost,
+    switch (reconnect_session_ended(own.Schedule, enabled(), asked, CurrentHost,
                                     ReconnectFirstDelay_s(), now_ms())) {
     case reconnect_after::nothing: break;
     case reconnect_after::waiting: start_wait(); break;
@@ -152,22 +152,22 @@ void ReconnectStop() {
     bool was_waiting = own.Timer != 0;
     stop_timer();
     // A try's connect still under way is given up too.
-    bool was_trying = Schedule.trying;
+    bool was_trying = own.Schedule.trying;
     if (was_trying) CancelConnect();
-    if (reconnect_stop(Schedule) || was_waiting || was_trying) show_cancelled();
+    if (reconnect_stop(own.Schedule) || was_waiting || was_trying) show_cancelled();
 }
 
 bool ReconnectTryFailed(const char* why) {
-    if (!Schedule.trying) return false;
+    if (!own.Schedule.trying) return false;
     char line[64];
     std::snprintf(line, sizeof line, "%s\r", why);
     show_line(line);
-    if (reconnect_try_failed(Schedule, enabled(), ReconnectFirstDelay_s(), now_ms())) start_wait();
+    if (reconnect_try_failed(own.Schedule, enabled(), ReconnectFirstDelay_s(), now_ms()))
+        start_wait();
     return true;
 }
 
 void auto_reconnect_reset() {
     stop_timer();
     own = {};
-    Schedule = reconnect_schedule{};
 }

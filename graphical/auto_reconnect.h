@@ -3,10 +3,6 @@
 // output pane for every wait and every try.
 #pragma once
 
-#include "reconnect_schedule.h"
-
-extern reconnect_schedule Schedule;
-
 // Session text from the node (the output pane's share of the stream).
 void ReconnectNoteText(const char* data, int len);
 // A connection is up and logged in.

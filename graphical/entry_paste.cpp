@@ -9,24 +9,28 @@
 
 namespace {
 
-// Set while the handler puts text into the entry itself.
-bool OwnInsert;
-GtkWidget* CutBox;
+// This module's own state; own = {} puts it back as at start, once its box
+// is destroyed.
+struct own_state {
+    bool OwnInsert = false;      // set while the handler puts text into the entry itself
+    GtkWidget* CutBox = nullptr; // the open box that says text was cut
+};
+own_state own;
 
 // Says that text was cut, in one box at a time that does not wait for its OK,
 // since the entry is in the middle of taking the text.
 void tell_cut(GtkWidget* over, int max_chars) {
-    if (CutBox) return;
+    if (own.CutBox) return;
     char message[CutMessageSize];
     format_cut_message(message, max_chars);
     GtkWidget* top = gtk_widget_get_toplevel(over);
-    CutBox = gtk_message_dialog_new(gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr,
-                                    GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
-                                    GTK_BUTTONS_OK, "%s", message);
-    gtk_window_set_title(GTK_WINDOW(CutBox), "ZAVDorlink");
-    g_signal_connect(CutBox, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-    g_signal_connect(CutBox, "destroy", G_CALLBACK(gtk_widget_destroyed), &CutBox);
-    gtk_widget_show_all(CutBox);
+    own.CutBox = gtk_message_dialog_new(gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr,
+                                        GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
+                                        GTK_BUTTONS_OK, "%s", message);
+    gtk_window_set_title(GTK_WINDOW(own.CutBox), "ZAVDorlink");
+    g_signal_connect(own.CutBox, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    g_signal_connect(own.CutBox, "destroy", G_CALLBACK(gtk_widget_destroyed), &own.CutBox);
+    gtk_widget_show_all(own.CutBox);
 }
 
 // The bytes that sending every piece but the last takes in the send queue
@@ -58,7 +62,7 @@ void send_pieces(const paste_hooks& hooks, std::string_view whole, std::string_v
 void entry_insert_text(GtkEditable* editable, gchar* new_text, gint new_length, gint* position,
                        gpointer data) {
     const auto* hooks = static_cast<const paste_hooks*>(data);
-    if (OwnInsert || !new_text || !hooks) return;
+    if (own.OwnInsert || !new_text || !hooks) return;
     std::string_view add(new_text, new_length < 0 ? std::strlen(new_text)
                                                   : static_cast<std::size_t>(new_length));
     if (utf8_chars(add) <= 1) return;
@@ -86,17 +90,16 @@ void entry_insert_text(GtkEditable* editable, gchar* new_text, gint new_length, 
     std::size_t rest_from = whole.size() - rest.size(), inserted_end = at + add.size();
     std::size_t cursor =
         inserted_end > rest_from ? utf8_chars(rest.substr(0, inserted_end - rest_from)) : 0;
-    OwnInsert = true;
+    own.OwnInsert = true;
     gtk_editable_delete_text(editable, 0, -1);
     gint p = 0;
     gtk_editable_insert_text(editable, rest.data(), static_cast<gint>(rest.size()), &p);
-    OwnInsert = false;
+    own.OwnInsert = false;
     *position = static_cast<gint>(cursor);
     g_signal_stop_emission_by_name(editable, "insert-text");
 }
 
 void entry_paste_reset() {
-    OwnInsert = false;
-    if (CutBox) gtk_widget_destroy(CutBox);
-    CutBox = nullptr;
+    if (own.CutBox) gtk_widget_destroy(own.CutBox);
+    own = {};
 }

@@ -26,8 +26,12 @@ session_keys shared_keys;
 
 namespace {
 
-// What load_config found worth telling the user, shown once the screen exists.
-char cfg_notice[2 * CFG_PATH_BYTES + 128];
+// This module's own state; own = {} puts it back as at start.
+struct own_state {
+    // What load_config found worth telling the user, shown once the screen exists.
+    char cfg_notice[2 * CFG_PATH_BYTES + 128];
+};
+own_state own;
 
 // Opens a file for reading only when it is a regular file (a link to one is
 // fine). A FIFO would block the program at start until someone writes to it,
@@ -45,8 +49,8 @@ FILE* open_regular(const char* path, const char* what) {
         fd = -1;
     }
     if (!S_ISREG(st.st_mode)) {
-        const size_t used = strlen(cfg_notice);
-        snprintf(cfg_notice + used, sizeof cfg_notice - used,
+        const size_t used = strlen(own.cfg_notice);
+        snprintf(own.cfg_notice + used, sizeof own.cfg_notice - used,
                  "%s %s is not a regular file: not read.\n", what, path);
         return nullptr;
     }
@@ -133,8 +137,8 @@ void apply_session_key(string_view key, string_view value) {
         // keeps the default, and the notice says how to write it.
         if (digit_groups(value)) {
             scrollback_lines = PANE_LINES;
-            const size_t used = strlen(cfg_notice);
-            snprintf(cfg_notice + used, sizeof cfg_notice - used,
+            const size_t used = strlen(own.cfg_notice);
+            snprintf(own.cfg_notice + used, sizeof own.cfg_notice - used,
                      "Scrollback in the settings file has digit group separators: write it as "
                      "one number (100000, not 100,000); %d lines kept.\n",
                      PANE_LINES);
@@ -315,7 +319,7 @@ const char* choose_home(const char* home_env, const char* passwd_dir) {
 }
 
 void load_config() {
-    cfg_notice[0] = '\0';
+    own.cfg_notice[0] = '\0';
     session_keys_reset(shared_keys);
     if (!form_cfg_path()) return;
     FILE* f = open_regular(cfg_path, "Settings file");
@@ -328,12 +332,12 @@ void load_config() {
 }
 
 const char* settings_notice() {
-    return cfg_notice;
+    return own.cfg_notice;
 }
 
 void settings_reset() {
     cfg_path[0] = '\0';
-    cfg_notice[0] = '\0';
+    own = {};
     session_keys_reset(shared_keys);
 }
 
