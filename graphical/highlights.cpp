@@ -10,39 +10,42 @@
 
 namespace {
 
-highlight_words Words;
-int Unseen;
+// This module's own state; own = {} puts it back as at start.
+struct own_state {
+    highlight_words Words{};
+    int Unseen = 0;
+};
+own_state own;
 
 } // namespace
 
 void HighlightsForSession(const char* user_name) {
-    highlight_set(Words, std::string_view(SharedKeys.highlight.data()),
+    highlight_set(own.Words, std::string_view(SharedKeys.highlight.data()),
                   std::string_view(user_name ? user_name : ""));
 }
 
 bool HighlightLine(std::span<const unsigned char> line) {
     return highlight_match(
-        Words, std::string_view(reinterpret_cast<const char*>(line.data()), line.size()));
+        own.Words, std::string_view(reinterpret_cast<const char*>(line.data()), line.size()));
 }
 
 void HighlightShown() {
     if (!window || gtk_window_is_active(GTK_WINDOW(window))) return;
-    if (Unseen == 0) gtk_window_set_urgency_hint(GTK_WINDOW(window), TRUE);
-    TitleNewLines(++Unseen);
+    if (own.Unseen == 0) gtk_window_set_urgency_hint(GTK_WINDOW(window), TRUE);
+    TitleNewLines(++own.Unseen);
 }
 
 gboolean highlights_seen(GtkWidget*, GdkEventFocus*, gpointer) {
-    if (Unseen > 0 && window) gtk_window_set_urgency_hint(GTK_WINDOW(window), FALSE);
-    Unseen = 0;
+    if (own.Unseen > 0 && window) gtk_window_set_urgency_hint(GTK_WINDOW(window), FALSE);
+    own.Unseen = 0;
     TitleNewLines(0);
     return FALSE;
 }
 
 int HighlightsUnseen() {
-    return Unseen;
+    return own.Unseen;
 }
 
 void highlights_reset() {
-    highlight_reset(Words);
-    Unseen = 0;
+    own = {};
 }

@@ -7,8 +7,12 @@
 
 namespace {
 
-std::time_t MadeFor = -1;
-char Made[LineTimeLength + 1];
+// This module's own state; own = {} puts it back as at start.
+struct own_state {
+    std::time_t MadeFor = -1;
+    char Made[LineTimeLength + 1];
+};
+own_state own;
 
 } // namespace
 
@@ -21,11 +25,11 @@ void format_line_time(char (&out)[LineTimeLength + 1], std::time_t t) {
 
 const char* line_time_now() {
     std::time_t now = std::time(nullptr);
-    if (now != MadeFor) {
-        format_line_time(Made, now);
-        MadeFor = now;
+    if (now != own.MadeFor) {
+        format_line_time(own.Made, now);
+        own.MadeFor = now;
     }
-    return Made;
+    return own.Made;
 }
 
 bool Timestamps() {
@@ -37,6 +41,5 @@ void SetTimestamps(bool on) {
 }
 
 void line_times_reset() {
-    MadeFor = -1;
-    Made[0] = '\0';
+    own = {};
 }

@@ -8,37 +8,41 @@
 
 namespace {
 
-GtkWidget* Box;
-char Shown[1024];
+// This module's own state; own = {} puts it back as at start, once the box
+// is destroyed.
+struct own_state {
+    GtkWidget* Box = nullptr;
+    char Shown[1024];
+};
+own_state own;
 
 void box_gone(GtkWidget*, gpointer) {
-    Box = nullptr;
-    Shown[0] = '\0';
+    own.Box = nullptr;
+    own.Shown[0] = '\0';
 }
 
 } // namespace
 
 void NoticeBox(const char* message) {
-    display_copy(message, Shown);
-    if (Box) {
-        g_object_set(Box, "text", Shown, nullptr);
+    display_copy(message, own.Shown);
+    if (own.Box) {
+        g_object_set(own.Box, "text", own.Shown, nullptr);
         return;
     }
-    Box = gtk_message_dialog_new(window ? GTK_WINDOW(window) : nullptr,
-                                 GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
-                                 "%s", Shown);
-    gtk_window_set_title(GTK_WINDOW(Box), "ZAVDorlink");
-    g_signal_connect(Box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-    g_signal_connect(Box, "destroy", G_CALLBACK(box_gone), nullptr);
-    gtk_widget_show_all(Box);
+    own.Box = gtk_message_dialog_new(window ? GTK_WINDOW(window) : nullptr,
+                                     GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
+                                     GTK_BUTTONS_OK, "%s", own.Shown);
+    gtk_window_set_title(GTK_WINDOW(own.Box), "ZAVDorlink");
+    g_signal_connect(own.Box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    g_signal_connect(own.Box, "destroy", G_CALLBACK(box_gone), nullptr);
+    gtk_widget_show_all(own.Box);
 }
 
 const char* NoticeShown() {
-    return Shown;
+    return own.Shown;
 }
 
 void notice_box_reset() {
-    if (Box) gtk_widget_destroy(Box);
-    Box = nullptr;
-    Shown[0] = '\0';
+    if (own.Box) gtk_widget_destroy(own.Box);
+    own = {};
 }

@@ -15,24 +15,30 @@
 
 namespace {
 
-// The text being sent stays here until its last line has been handed over.
-char Room[TEXT_FILE_MAX];
-paced_send Send;
 // While lines are left, the queue is looked at again this often.
 constexpr guint FeedEveryMs = 100;
-guint FeedTimer;
-GtkWidget* StopItem;
+
+// This module's own state; own = {} puts it back as at start, once its timer
+// is removed.
+struct own_state {
+    // The text being sent stays here until its last line has been handed over.
+    char Room[TEXT_FILE_MAX];
+    paced_send Send{};
+    guint FeedTimer = 0;
+    GtkWidget* StopItem = nullptr; // the menu's Stop entry, sensitive while a text is sent
+};
+own_state own;
 
 void show_progress() {
     char progress[ShownTitleSize];
-    paced_progress(Send, progress);
+    paced_progress(own.Send, progress);
     TitleProgress(progress);
-    if (StopItem) gtk_widget_set_sensitive(StopItem, Send.active);
+    if (own.StopItem) gtk_widget_set_sensitive(own.StopItem, own.Send.active);
 }
 
 void stop_timer() {
-    if (FeedTimer) g_source_remove(FeedTimer);
-    FeedTimer = 0;
+    if (own.FeedTimer) g_source_remove(own.FeedTimer);
+    own.FeedTimer = 0;
 }
 
 // A line is sent and echoed as Enter sends and echoes a typed one.
@@ -48,17 +54,17 @@ gboolean feed(gpointer);
 // Hands what the queue has room for; while lines are left, looks again soon.
 void feed_now() {
     paced_step step =
-        paced_feed(Send, send_queue_length(SendQueue), SEND_QUEUE_BYTES, hand_line, nullptr);
+        paced_feed(own.Send, send_queue_length(SendQueue), SEND_QUEUE_BYTES, hand_line, nullptr);
     show_progress();
     if (step == paced_step::waiting) {
-        if (!FeedTimer) FeedTimer = g_timeout_add(FeedEveryMs, feed, nullptr);
+        if (!own.FeedTimer) own.FeedTimer = g_timeout_add(FeedEveryMs, feed, nullptr);
         return;
     }
     stop_timer();
 }
 
 gboolean feed(gpointer) {
-    FeedTimer = 0;
+    own.FeedTimer = 0;
     feed_now();
     return FALSE;
 }
@@ -68,8 +74,9 @@ bool may_start(const char* name) {
     char why[PACED_NAME_BYTES + 128];
     if (!Connected || sock == -1)
         std::snprintf(why, sizeof why, "Not connected: %s is not sent.", name);
-    else if (Send.active)
-        std::snprintf(why, sizeof why, "Still sending %s: Stop Sending first.", Send.name.data());
+    else if (own.Send.active)
+        std::snprintf(why, sizeof why, "Still sending %s: Stop Sending first.",
+                      own.Send.name.data());
     else
         return true;
     NoticeBox(why);
@@ -77,8 +84,8 @@ bool may_start(const char* name) {
 }
 
 void start(std::string_view text, const char* name) {
-    paced_start(Send, text, name);
-    if (!Send.active) {
+    paced_start(own.Send, text, name);
+    if (!own.Send.active) {
         char why[PACED_NAME_BYTES + 64];
         std::snprintf(why, sizeof why, "%s has no lines: nothing is sent.", name);
         NoticeBox(why);
@@ -117,14 +124,14 @@ bool SendFilePath(const char* path) {
     if (!may_start(name)) return false;
     std::size_t len = 0;
     char reason[256];
-    if (!text_file_read(path, Room, len, reason)) {
+    if (!text_file_read(path, own.Room, len, reason)) {
         char why[PACED_NAME_BYTES + sizeof reason + 32];
         std::snprintf(why, sizeof why, "%s is not sent: %s.", name, reason);
         NoticeBox(why);
         return false;
     }
-    start(std::string_view(Room, len), name);
-    return Send.active || Send.handed > 0;
+    start(std::string_view(own.Room, len), name);
+    return own.Send.active || own.Send.handed > 0;
 }
 
 bool SendText(std::string_view text, const char* name) {
@@ -135,33 +142,32 @@ bool SendText(std::string_view text, const char* name) {
         NoticeBox(why);
         return false;
     }
-    std::memcpy(Room, text.data(), text.size());
-    start(std::string_view(Room, text.size()), name);
-    return Send.active || Send.handed > 0;
+    std::memcpy(own.Room, text.data(), text.size());
+    start(std::string_view(own.Room, text.size()), name);
+    return own.Send.active || own.Send.handed > 0;
 }
 
 void StopSending(GtkWidget*, gpointer) {
-    paced_stop(Send);
+    paced_stop(own.Send);
     stop_timer();
     show_progress();
 }
 
 void SendingSessionEnded() {
-    if (!Send.active && !FeedTimer) return;
+    if (!own.Send.active && !own.FeedTimer) return;
     StopSending(nullptr, nullptr);
 }
 
 bool Sending() {
-    return Send.active;
+    return own.Send.active;
 }
 
 void SetStopSendingItem(GtkWidget* item) {
-    StopItem = item;
-    if (StopItem) gtk_widget_set_sensitive(StopItem, Send.active);
+    own.StopItem = item;
+    if (own.StopItem) gtk_widget_set_sensitive(own.StopItem, own.Send.active);
 }
 
 void send_file_reset() {
     stop_timer();
-    Send = paced_send{};
-    StopItem = nullptr;
+    own = {};
 }

@@ -8,9 +8,13 @@
 
 namespace {
 
-char Base[ShownTitleSize];
-int NewLines;
-char Progress[ShownTitleSize];
+// This module's own state; own = {} puts it back as at start.
+struct own_state {
+    char Base[ShownTitleSize];
+    int NewLines;
+    char Progress[ShownTitleSize];
+};
+own_state own;
 
 } // namespace
 
@@ -27,29 +31,27 @@ void format_window_title(std::span<char> out, const char* base, int new_lines,
 void ShowWindowTitle() {
     if (!window) return;
     char shown[ShownTitleSize];
-    format_window_title(shown, Base, NewLines, Progress);
+    format_window_title(shown, own.Base, own.NewLines, own.Progress);
     gtk_window_set_title(GTK_WINDOW(window), shown);
 }
 
 void TitleBase(const char* base) {
-    std::snprintf(Base, sizeof Base, "%s", base);
+    std::snprintf(own.Base, sizeof own.Base, "%s", base);
     ShowWindowTitle();
 }
 
 void TitleNewLines(int count) {
-    if (count == NewLines) return;
-    NewLines = count;
+    if (count == own.NewLines) return;
+    own.NewLines = count;
     ShowWindowTitle();
 }
 
 void TitleProgress(const char* progress) {
     // Titles are shown as valid UTF-8: a file name may be in any encoding.
-    display_copy(progress ? progress : "", Progress);
+    display_copy(progress ? progress : "", own.Progress);
     ShowWindowTitle();
 }
 
 void title_notice_reset() {
-    Base[0] = '\0';
-    NewLines = 0;
-    Progress[0] = '\0';
+    own = {};
 }

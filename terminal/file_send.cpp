@@ -15,10 +15,14 @@
 
 namespace {
 
-// The text being sent: a file is read here whole, so that it may change or
-// go while it is sent.
-char file_text[TEXT_FILE_MAX];
-paced_send sending;
+// This module's own state; own = {} puts it back as at start.
+struct own_state {
+    // The text being sent: a file is read here whole, so that it may change
+    // or go while it is sent.
+    char file_text[TEXT_FILE_MAX];
+    paced_send sending{};
+};
+own_state own;
 
 bool hand_line(void*, std::string_view line) {
     return send_typed_line(line);
@@ -31,9 +35,9 @@ void say(const char* text, attr_t attr) {
 // Refuses a new send while one runs or without a connection.
 bool may_start(const char* name) {
     char line[PACED_NAME_BYTES + 128];
-    if (sending.active) {
+    if (own.sending.active) {
         snprintf(line, sizeof line, "Not sent: %s is still being sent (Esc stops it).\n",
-                 sending.name.data());
+                 own.sending.name.data());
         say(line, pair_attr(PAIR_YELLOW));
         return false;
     }
@@ -46,8 +50,8 @@ bool may_start(const char* name) {
 }
 
 void begin(std::string_view text, const char* name) {
-    paced_start(sending, text, name);
-    if (!sending.active) {
+    paced_start(own.sending, text, name);
+    if (!own.sending.active) {
         char line[PACED_NAME_BYTES + 64];
         snprintf(line, sizeof line, "Nothing to send: %s has no lines.\n", name);
         say(line, pair_attr(PAIR_YELLOW));
@@ -66,13 +70,13 @@ bool file_send_start(const char* path) {
     if (!may_start(name)) return false;
     size_t len = 0;
     char reason[256];
-    if (!text_file_read(path, file_text, len, reason)) {
+    if (!text_file_read(path, own.file_text, len, reason)) {
         char line[PACED_NAME_BYTES + 320];
         snprintf(line, sizeof line, "Not sent: %s: %s.\n", name, reason);
         say(line, pair_attr(PAIR_RED));
         return false;
     }
-    begin({file_text, len}, name);
+    begin({own.file_text, len}, name);
     return true;
 }
 
@@ -86,56 +90,58 @@ bool file_send_start_text(std::string_view text, std::string_view name) {
         say(line, pair_attr(PAIR_RED));
         return false;
     }
-    memcpy(file_text, text.data(), text.size());
-    begin({file_text, text.size()}, shown);
+    memcpy(own.file_text, text.data(), text.size());
+    begin({own.file_text, text.size()}, shown);
     return true;
 }
 
 void file_send_pump() {
-    if (!sending.active) return;
+    if (!own.sending.active) return;
     char line[PACED_NAME_BYTES + 128];
     if (!connected) {
         snprintf(line, sizeof line, "Sending %s stopped: not connected (%d of %d lines sent).\n",
-                 sending.name.data(), sending.handed, sending.total);
-        paced_stop(sending);
+                 own.sending.name.data(), own.sending.handed, own.sending.total);
+        paced_stop(own.sending);
         say(line, pair_attr(PAIR_RED));
         redraw_mark(REDRAW_STATUS);
         return;
     }
-    const int before = sending.handed;
-    const paced_step step = paced_feed(sending, static_cast<size_t>(send_queue_length()),
+    const int before = own.sending.handed;
+    const paced_step step = paced_feed(own.sending, static_cast<size_t>(send_queue_length()),
                                        SEND_QUEUE_BYTES, hand_line, nullptr);
-    if (sending.handed != before) redraw_mark(REDRAW_STATUS);
+    if (own.sending.handed != before) redraw_mark(REDRAW_STATUS);
     if (step == paced_step::done) {
-        snprintf(line, sizeof line, "Sent %s: %d lines.\n", sending.name.data(), sending.handed);
+        snprintf(line, sizeof line, "Sent %s: %d lines.\n", own.sending.name.data(),
+                 own.sending.handed);
         say(line, pair_attr(PAIR_GREEN));
     } else if (step == paced_step::refused) {
         snprintf(line, sizeof line,
                  "Sending %s stopped: line %d does not fit the send queue (%d of %d lines "
                  "sent).\n",
-                 sending.name.data(), sending.handed + 1, sending.handed, sending.total);
+                 own.sending.name.data(), own.sending.handed + 1, own.sending.handed,
+                 own.sending.total);
         say(line, pair_attr(PAIR_RED));
     }
 }
 
 bool file_send_active() {
-    return sending.active;
+    return own.sending.active;
 }
 
 void file_send_stop() {
-    if (!sending.active) return;
+    if (!own.sending.active) return;
     char line[PACED_NAME_BYTES + 128];
-    snprintf(line, sizeof line, "Sending %s stopped: %d of %d lines sent.\n", sending.name.data(),
-             sending.handed, sending.total);
-    paced_stop(sending);
+    snprintf(line, sizeof line, "Sending %s stopped: %d of %d lines sent.\n",
+             own.sending.name.data(), own.sending.handed, own.sending.total);
+    paced_stop(own.sending);
     say(line, pair_attr(PAIR_YELLOW));
     redraw_mark(REDRAW_STATUS);
 }
 
 size_t file_send_progress(char* buf, size_t size) {
-    return paced_progress(sending, {buf, size});
+    return paced_progress(own.sending, {buf, size});
 }
 
 void file_send_reset() {
-    sending = paced_send{};
+    own = {};
 }
