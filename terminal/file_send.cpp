@@ -21,11 +21,16 @@ struct own_state {
     // or go while it is sent.
     char file_text[TEXT_FILE_MAX];
     paced_send sending{};
+    // A line the queue had room for was not taken: the socket failed (the
+    // node went away), and the read that follows ends the session.
+    bool write_failed = false;
 };
 own_state own;
 
 bool hand_line(void*, std::string_view line) {
-    return send_typed_line(line);
+    if (send_typed_line(line)) return true;
+    own.write_failed = true;
+    return false;
 }
 
 void say(const char* text, attr_t attr) {
@@ -107,6 +112,7 @@ void file_send_pump() {
         return;
     }
     const int before = own.sending.handed;
+    own.write_failed = false;
     const paced_step step = paced_feed(own.sending, static_cast<size_t>(send_queue_length()),
                                        SEND_QUEUE_BYTES, hand_line, nullptr);
     if (own.sending.handed != before) redraw_mark(REDRAW_STATUS);
@@ -114,6 +120,10 @@ void file_send_pump() {
         snprintf(line, sizeof line, "Sent %s: %d lines.\n", own.sending.name.data(),
                  own.sending.handed);
         say(line, pair_attr(PAIR_GREEN));
+    } else if (step == paced_step::refused && own.write_failed) {
+        snprintf(line, sizeof line, "Sending %s stopped: not connected (%d of %d lines sent).\n",
+                 own.sending.name.data(), own.sending.handed, own.sending.total);
+        say(line, pair_attr(PAIR_RED));
     } else if (step == paced_step::refused) {
         snprintf(line, sizeof line,
                  "Sending %s stopped: line %d does not fit the send queue (%d of %d lines "
