@@ -51,6 +51,9 @@ void send_macro(int n) {
     std::string_view rest(expanded, len), one;
     while (macro_next_line(rest, one)) {
         if (!send_typed_line(one)) {
+            // A line with room in the queue failed at the socket: the node
+            // went away, and the read that follows says so.
+            if (send_queue_fits(static_cast<int>(one.size()) + 1)) return;
             say(SEND_QUEUE_FULL, pair_attr(PAIR_RED));
             return;
         }

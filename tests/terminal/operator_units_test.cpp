@@ -9,13 +9,18 @@
 
 #include <cstring>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "compose.h"
+#include "connection.h"
 #include "file_prompt.h"
 #include "highlights.h"
+#include "input.h"
 #include "keys.h"
 #include "macros.h"
+#include "panes.h"
 #include "settings.h"
 
 namespace {
@@ -48,6 +53,20 @@ TEST_F(OperatorUnits, MacroKeys) {
     const std::pair<int, int> function[] = {
         {KEY_F(1), 0}, {KEY_F(2), 2}, {KEY_F(9), 9}, {KEY_F(10), 0}, {'2', 0}};
     for (const auto& [key, n] : function) EXPECT_EQ(macro_for_function_key(key), n) << key;
+}
+
+TEST_F(OperatorUnits, AMacroWhoseWriteFailsIsNotCalledTooBigForTheQueue) {
+    // The node went away: the write fails while the session still counts
+    // as connected (the read that follows ends it).
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    close(sv[1]);
+    sock = sv[0];
+    connected = 1;
+    ASSERT_TRUE(session_keys_take(shared_keys, "Macro1", "first\\nsecond"));
+    send_macro(1);
+    EXPECT_EQ(std::string(newest_pane_text(pane_id::output)).find("Send queue full"),
+              std::string::npos);
 }
 
 TEST_F(OperatorUnits, MacrosEditorEditsTheEscapedTextAndStoresItUnescaped) {
