@@ -55,18 +55,6 @@ int32_t mon_scroll;
 
 namespace {
 
-// Lines ever completed in each pane, for the serial numbers of its lines.
-int64_t out_completed;
-int64_t mon_completed;
-pane_mark out_mark = NO_PANE_MARK;
-pane_mark mon_mark = NO_PANE_MARK;
-// The time each partial line began, and whether the live view of each pane
-// stands at the start of a line whose time is not drawn yet.
-uint16_t out_part_stamp = LINE_NO_TIME;
-uint16_t mon_part_stamp = LINE_NO_TIME;
-bool out_live_at_start = true;
-bool mon_live_at_start = true;
-
 // What the call now being stored brings: the minute it came in, whether it
 // is the client's own text (never highlighted), and how many of its lines
 // were highlighted.
@@ -76,26 +64,12 @@ struct call_state {
     bool check;          // look at the lines for the highlight words now
     int32_t highlighted; // lines that held one
 };
-call_state call;
 
 // The minute of the day on the local clock, looked up once a minute.
 struct minute_clock {
     time_t minute = -1;
     uint16_t of_day = 0;
 };
-minute_clock clock_cache;
-
-uint16_t minute_now() {
-    if (!pane_times_recorded) return LINE_NO_TIME;
-    const time_t t = time(nullptr);
-    if (t / 60 != clock_cache.minute) {
-        tm local{};
-        localtime_r(&t, &local);
-        clock_cache.minute = t / 60;
-        clock_cache.of_day = static_cast<uint16_t>(local.tm_hour * 60 + local.tm_min);
-    }
-    return clock_cache.of_day;
-}
 
 // The bytes of a pane's stored lines, one after another; a line that does
 // not fit before the end starts again at the beginning. `pos` is where the
@@ -105,10 +79,6 @@ struct text_store {
     size_t size;
     size_t pos;
 };
-text_store out_store{out_store_500, sizeof out_store_500, 0};
-text_store mon_store{mon_store_500, sizeof mon_store_500, 0};
-// Whether the storage above was made by panes_size (and is freed on a resize).
-bool sized_storage;
 
 constexpr unsigned char ESC = 27;
 
@@ -129,14 +99,61 @@ struct utf8_pending {
     int len;
 };
 
-// Beyond the named state of each pane: the start of a character that the
-// last call left unfinished, and whether its partial line had no room for a
-// character (then nothing more of that line is stored, so that a stored line
-// is always the start of what was shown, without gaps).
-utf8_pending out_pend;
-utf8_pending mon_pend;
-bool out_part_full;
-bool mon_part_full;
+// Live text held back while panes_hold() is in force (see hold() below).
+constexpr size_t HOLD_BYTES = 8192;
+struct held_text {
+    unsigned char buf[HOLD_BYTES];
+    size_t len;
+    bool overflow;
+};
+
+// This module's own state beyond the named state of each pane; own = {} puts
+// it back as at start (once storage made by panes_size is freed).
+struct own_state {
+    // Lines ever completed in each pane, for the serial numbers of its lines.
+    int64_t out_completed;
+    int64_t mon_completed;
+    pane_mark out_mark = NO_PANE_MARK;
+    pane_mark mon_mark = NO_PANE_MARK;
+    // The time each partial line began, and whether the live view of each pane
+    // stands at the start of a line whose time is not drawn yet.
+    uint16_t out_part_stamp = LINE_NO_TIME;
+    uint16_t mon_part_stamp = LINE_NO_TIME;
+    bool out_live_at_start = true;
+    bool mon_live_at_start = true;
+    call_state call;
+    minute_clock clock_cache;
+    // Each pane's text store, the storage of program start until panes_size.
+    text_store out_store{out_store_500, sizeof out_store_500, 0};
+    text_store mon_store{mon_store_500, sizeof mon_store_500, 0};
+    // Whether the storage above was made by panes_size (and is freed on a resize).
+    bool sized_storage;
+    // The start of a character that the last call left unfinished, and
+    // whether its partial line had no room for a character (then nothing more
+    // of that line is stored, so that a stored line is always the start of
+    // what was shown, without gaps).
+    utf8_pending out_pend;
+    utf8_pending mon_pend;
+    bool out_part_full;
+    bool mon_part_full;
+    // Whether panes_hold() is in force, and each pane's text held meanwhile.
+    bool holding;
+    held_text out_held;
+    held_text mon_held;
+};
+own_state own;
+
+uint16_t minute_now() {
+    if (!pane_times_recorded) return LINE_NO_TIME;
+    const time_t t = time(nullptr);
+    if (t / 60 != own.clock_cache.minute) {
+        tm local{};
+        localtime_r(&t, &local);
+        own.clock_cache.minute = t / 60;
+        own.clock_cache.of_day = static_cast<uint16_t>(local.tm_hour * 60 + local.tm_min);
+    }
+    return own.clock_cache.of_day;
+}
 
 // One pane's state, as references to its process-wide variables.
 struct pane {
@@ -159,17 +176,17 @@ struct pane {
 };
 
 pane out_pane() {
-    return {out_part,  out_part_len,   out_part_cur,      out_part_base,
-            out_sbuf,  out_sbuf_head,  out_sbuf_count,    out_scroll,
-            out_pend,  out_part_full,  out_completed,     out_mark,
-            out_store, out_part_stamp, out_live_at_start, 0};
+    return {out_part,      out_part_len,       out_part_cur,          out_part_base,
+            out_sbuf,      out_sbuf_head,      out_sbuf_count,        out_scroll,
+            own.out_pend,  own.out_part_full,  own.out_completed,     own.out_mark,
+            own.out_store, own.out_part_stamp, own.out_live_at_start, 0};
 }
 
 pane mon_pane() {
-    return {mon_part,  mon_part_len,   mon_part_cur,      mon_part_base,
-            mon_sbuf,  mon_sbuf_head,  mon_sbuf_count,    mon_scroll,
-            mon_pend,  mon_part_full,  mon_completed,     mon_mark,
-            mon_store, mon_part_stamp, mon_live_at_start, 1};
+    return {mon_part,      mon_part_len,       mon_part_cur,          mon_part_base,
+            mon_sbuf,      mon_sbuf_head,      mon_sbuf_count,        mon_scroll,
+            own.mon_pend,  own.mon_part_full,  own.mon_completed,     own.mon_mark,
+            own.mon_store, own.mon_part_stamp, own.mon_live_at_start, 1};
 }
 
 // Index in the ring of stored line i, 0 being the oldest.
@@ -298,15 +315,15 @@ void end_line(pane& p) {
     // never; a line that is neither counted nor drawn as it comes is looked
     // at when it is drawn first.
     uint16_t stamp = p.part_stamp;
-    if (call.own_text) {
+    if (own.call.own_text) {
         stamp |= LINE_OWN | LINE_CHECKED;
-    } else if (call.check) {
+    } else if (own.call.check) {
         const bool highlighted = highlights_match(std::string_view(p.part, len));
         stamp |= LINE_CHECKED | (highlighted ? LINE_HIGHLIGHTED : 0);
-        call.highlighted += highlighted;
+        own.call.highlighted += highlighted;
     }
     slot.stamp = stamp;
-    p.part_stamp = call.minute;
+    p.part_stamp = own.call.minute;
     p.sbuf_head = head + 1 == lines ? 0 : head + 1;
     p.sbuf_count = count + 1;
     p.completed++;
@@ -490,21 +507,12 @@ void draw_live(WINDOW* win, const unsigned char* s, const unsigned char* end, at
 // Live text held back while panes_hold() is in force: the calls as they came
 // (attribute, length, bytes), replayed by panes_flush(). When more arrives
 // than fits, the pane is redrawn from its ring instead, as after a resize.
-constexpr size_t HOLD_BYTES = 8192;
-struct held_text {
-    unsigned char buf[HOLD_BYTES];
-    size_t len;
-    bool overflow;
-};
 struct held_call {
     attr_t attr;
     int32_t len;
     utf8_pending pend; // the unfinished character that stood before the bytes
     live_times times;
 };
-held_text out_held;
-held_text mon_held;
-bool holding;
 
 void hold(held_text& h, const char* text, int32_t length, attr_t attribute,
           const utf8_pending& pend, live_times times) {
@@ -525,30 +533,30 @@ void redraw(WINDOW* win, const pane& p);
 void append(pane p, WINDOW* win, held_text& held, const char* text, int32_t length,
             attr_t attribute) {
     p.part_cur = attribute;
-    call.minute = minute_now();
-    call.highlighted = 0;
+    own.call.minute = minute_now();
+    own.call.highlighted = 0;
     if (p.part_len == 0) {
         p.part_base = attribute;
-        if (p.pend.len == 0) p.part_stamp = call.minute;
+        if (p.pend.len == 0) p.part_stamp = own.call.minute;
     }
-    const live_times times{p.part_stamp, call.minute};
+    const live_times times{p.part_stamp, own.call.minute};
     // Lines are looked at now when they are counted (the pane is scrolled
     // back) or drawn live as they come.
-    call.check = p.scroll != 0 || (win && !(holding && held.overflow));
+    own.call.check = p.scroll != 0 || (win && !(own.holding && held.overflow));
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     const utf8_pending before = p.pend;
     store(p, s, s + length);
-    if (call.highlighted > 0 && p.scroll != 0)
-        for (int32_t i = 0; i < call.highlighted; i++) highlights_unseen(p.index);
+    if (own.call.highlighted > 0 && p.scroll != 0)
+        for (int32_t i = 0; i < own.call.highlighted; i++) highlights_unseen(p.index);
     if (!win || p.scroll != 0) return;
-    if (holding) {
+    if (own.holding) {
         hold(held, text, length, attribute, before, times);
         // A highlighted line was drawn live as it came: the pane is drawn
         // again from its ring, where the line has its highlight.
-        if (call.highlighted > 0) held.overflow = true;
+        if (own.call.highlighted > 0) held.overflow = true;
         return;
     }
-    if (call.highlighted > 0) {
+    if (own.call.highlighted > 0) {
         redraw(win, p);
         if (input_win) wnoutrefresh(input_win);
         doupdate();
@@ -712,19 +720,19 @@ attr_t colour_code_attr(unsigned char b) {
 void append_out(const char* text, int32_t length, attr_t attribute) {
     if (length < 1) return;
     out_changes++;
-    append(out_pane(), out_win, out_held, text, length, attribute);
+    append(out_pane(), out_win, own.out_held, text, length, attribute);
 }
 
 void append_mon(const char* text, int32_t length, attr_t attribute) {
     // A hidden monitor pane neither stores nor draws.
     if (length < 1 || !mon_visible) return;
-    append(mon_pane(), mon_win, mon_held, text, length, attribute);
+    append(mon_pane(), mon_win, own.mon_held, text, length, attribute);
 }
 
 void out_notice(std::string_view text, attr_t attribute) {
-    call.own_text = true;
+    own.call.own_text = true;
     append_out(text.data(), static_cast<int32_t>(text.size()), attribute);
-    call.own_text = false;
+    own.call.own_text = false;
 }
 
 void out_own_text(std::string_view text, attr_t attribute) {
@@ -747,14 +755,14 @@ redraw_range scrl_line_range(int32_t count, int32_t rows, int32_t scroll) {
 }
 
 void panes_hold() {
-    holding = true;
+    own.holding = true;
 }
 
 void panes_flush() {
-    if (!holding) return;
-    holding = false;
-    const bool out_drawn = flush(out_held, out_win, out_pane());
-    const bool mon_drawn = flush(mon_held, mon_win, mon_pane());
+    if (!own.holding) return;
+    own.holding = false;
+    const bool out_drawn = flush(own.out_held, out_win, out_pane());
+    const bool mon_drawn = flush(own.mon_held, mon_win, mon_pane());
     if (!out_drawn && !mon_drawn) return;
     if (input_win) wnoutrefresh(input_win);
     doupdate();
@@ -776,18 +784,18 @@ namespace {
 // Gives both panes the storage given (or that of program start) and empties them.
 void use_storage(sbuf_line* out_ring, sbuf_line* mon_ring, int32_t lines, char* out_bytes,
                  char* mon_bytes, size_t store_size, bool sized) {
-    if (sized_storage) {
+    if (own.sized_storage) {
         free(out_sbuf);
         free(mon_sbuf);
-        free(out_store.bytes);
-        free(mon_store.bytes);
+        free(own.out_store.bytes);
+        free(own.mon_store.bytes);
     }
     out_sbuf = out_ring;
     mon_sbuf = mon_ring;
     pane_lines = lines;
-    out_store = {out_bytes, store_size, 0};
-    mon_store = {mon_bytes, store_size, 0};
-    sized_storage = sized;
+    own.out_store = {out_bytes, store_size, 0};
+    own.mon_store = {mon_bytes, store_size, 0};
+    own.sized_storage = sized;
     out_sbuf_head = out_sbuf_count = out_scroll = 0;
     mon_sbuf_head = mon_sbuf_count = mon_scroll = 0;
     out_changes++;
@@ -860,27 +868,18 @@ bool panes_size_for(int32_t lines, size_t store_bytes) {
 }
 
 size_t panes_memory() {
-    return 2 * (static_cast<size_t>(pane_lines) * sizeof(sbuf_line) + out_store.size);
+    return 2 * (static_cast<size_t>(pane_lines) * sizeof(sbuf_line) + own.out_store.size);
 }
 
 void panes_reset() {
     memset(out_part, 0, sizeof out_part);
     memset(mon_part, 0, sizeof mon_part);
+    // Frees storage made by panes_size before own forgets it.
     use_storage_500();
+    own = {};
     scrollback_lines = PANE_LINES;
     out_part_len = mon_part_len = 0;
     out_part_cur = out_part_base = mon_part_cur = mon_part_base = 0;
-    holding = false;
-    out_held.len = mon_held.len = 0;
-    out_held.overflow = mon_held.overflow = false;
-    out_pend = mon_pend = utf8_pending{};
-    out_part_full = mon_part_full = false;
-    out_completed = mon_completed = 0;
-    out_mark = mon_mark = NO_PANE_MARK;
-    out_part_stamp = mon_part_stamp = LINE_NO_TIME;
-    out_live_at_start = mon_live_at_start = true;
-    call = call_state{};
-    clock_cache = minute_clock{};
     pane_timestamps = 0;
     pane_times_recorded = true;
 }
@@ -915,5 +914,5 @@ int64_t pane_first_serial(pane_id id) {
 }
 
 void pane_set_mark(pane_id id, pane_mark mark) {
-    (id == pane_id::output ? out_mark : mon_mark) = mark;
+    (id == pane_id::output ? own.out_mark : own.mon_mark) = mark;
 }
