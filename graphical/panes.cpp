@@ -37,23 +37,35 @@ struct pane {
     GtkTextTag* time;
 };
 
-// Each buffer's highlight style and the dim colour of the times before its
-// lines, the output pane's first.
-GtkTextTag* HighlightTags[2];
-GtkTextTag* TimeTags[2];
+// The uncoloured lines of one write wait in a batch of this size (see own_state).
+constexpr std::size_t BatchSize = 64 * 1024;
 
-// The one scroll timer that is waiting, so that a flood of writes schedules
-// one and not one per write.
-guint ScrollTimerId;
-// While the receiver drains a tick's worth, the views go to their end once at
-// the tick's end rather than after every write.
-bool ScrollHeld;
-bool ScrollOwed[2];
-// The hint stands alone at the start of the output pane until it is cleared.
-bool HintOn;
+// This module's own state; own = {} puts it back as at start (the scroll
+// timer removed first).
+struct own_state {
+    // Each buffer's highlight style and the dim colour of the times before its
+    // lines, the output pane's first.
+    GtkTextTag* HighlightTags[2];
+    GtkTextTag* TimeTags[2];
+    // The one scroll timer that is waiting, so that a flood of writes schedules
+    // one and not one per write.
+    guint ScrollTimerId;
+    // While the receiver drains a tick's worth, the views go to their end once at
+    // the tick's end rather than after every write.
+    bool ScrollHeld;
+    bool ScrollOwed[2];
+    // The hint stands alone at the start of the output pane until it is cleared.
+    bool HintOn;
+    // The uncoloured lines of one write, converted to valid UTF-8 and each ended
+    // by a newline, wait here to go into their pane in one insert: an insert and
+    // the signals behind it cost the toolkit far more than the bytes do.
+    std::size_t BatchLen;
+    char Batch[BatchSize];
+};
+own_state own;
 
 gboolean scroll_timer_fired(gpointer) {
-    ScrollTimerId = 0;
+    own.ScrollTimerId = 0;
     return ScrollTimer(nullptr);
 }
 
@@ -68,34 +80,27 @@ void drop_oldest(GtkTextBuffer* buffer) {
     gtk_text_buffer_delete(buffer, &start, &cut);
 }
 
-// The uncoloured lines of one write, converted to valid UTF-8 and each ended
-// by a newline, wait here to go into their pane in one insert: an insert and
-// the signals behind it cost the toolkit far more than the bytes do.
-constexpr std::size_t BatchSize = 64 * 1024;
-char Batch[BatchSize];
-std::size_t BatchLen;
-
 void flush_batch(pane& p) {
-    if (BatchLen == 0) return;
+    if (own.BatchLen == 0) return;
     GtkTextIter end;
     gtk_text_buffer_get_end_iter(p.buffer, &end);
-    gtk_text_buffer_insert(p.buffer, &end, Batch, static_cast<gint>(BatchLen));
-    BatchLen = 0;
+    gtk_text_buffer_insert(p.buffer, &end, own.Batch, static_cast<gint>(own.BatchLen));
+    own.BatchLen = 0;
 }
 
 // Adds `line` and a newline to the batch, inserting the batch whenever it is full.
 void batch_line(pane& p, std::span<const unsigned char> line) {
     for (;;) {
         // Room for at least one character and the newline.
-        if (BatchSize - BatchLen < 8) flush_batch(p);
-        converted_text c =
-            to_display_text(line, std::span(Batch + BatchLen, BatchSize - BatchLen - 1), p.bells);
-        BatchLen += c.written;
+        if (BatchSize - own.BatchLen < 8) flush_batch(p);
+        converted_text c = to_display_text(
+            line, std::span(own.Batch + own.BatchLen, BatchSize - own.BatchLen - 1), p.bells);
+        own.BatchLen += c.written;
         line = line.subspan(c.used);
         if (line.empty()) break;
         flush_batch(p);
     }
-    Batch[BatchLen++] = '\n';
+    own.Batch[own.BatchLen++] = '\n';
 }
 
 // Inserts one line with its tags (converted to valid UTF-8, in pieces of the
@@ -121,7 +126,7 @@ void insert_tagged(pane& p, std::span<const unsigned char> line, GtkTextTag* col
         gtk_text_buffer_insert_with_tags(p.buffer, &end, utf8, static_cast<gint>(c.written), colour,
                                          highlight, nullptr);
     }
-    Batch[BatchLen++] = '\n';
+    own.Batch[own.BatchLen++] = '\n';
 }
 
 // A finished line: plain ones are batched; one with a colour, a highlight or
@@ -150,14 +155,14 @@ void write_pane(pane p, partial_line held, const char* data, int len) {
     // The oldest lines go once per write, in one delete, not one per line.
     if (p.inserted) drop_oldest(p.buffer);
     if (p.inserted && p.pane_view) {
-        if (ScrollHeld)
-            ScrollOwed[p.pane_view == view ? 0 : 1] = true;
+        if (own.ScrollHeld)
+            own.ScrollOwed[p.pane_view == view ? 0 : 1] = true;
         else
             scroll_to_end(p.pane_view, p.buffer);
     }
     if (GdkDisplay* display = p.buffer ? gdk_display_get_default() : nullptr)
         for (int i = 0; i < bells; ++i) gdk_display_beep(display);
-    if (!ScrollTimerId) ScrollTimerId = g_timeout_add(100, scroll_timer_fired, nullptr);
+    if (!own.ScrollTimerId) own.ScrollTimerId = g_timeout_add(100, scroll_timer_fired, nullptr);
 }
 
 void create_tags(GtkTextBuffer* buffer, GtkTextTag** tags) {
@@ -206,23 +211,25 @@ void create_colour_tags() {
     GtkTextBuffer* buffers[2] = {text2, text};
     for (int i = 0; i < 2; ++i) {
         if (!buffers[i]) continue;
-        HighlightTags[i] =
+        own.HighlightTags[i] =
             gtk_text_buffer_create_tag(buffers[i], nullptr, "weight", PANGO_WEIGHT_BOLD,
                                        "background", HighlightBackground, nullptr);
-        TimeTags[i] =
+        own.TimeTags[i] =
             gtk_text_buffer_create_tag(buffers[i], nullptr, "foreground", TimeColour, nullptr);
     }
 }
 
 void WritetoOutputWindow(const char* data, int len, bool from_node) {
     ClearHint();
-    write_pane(pane{view2, text2, tag, false, false, from_node, HighlightTags[0], TimeTags[0]},
-               partial_line{Save, SaveLen}, data, len);
+    write_pane(
+        pane{view2, text2, tag, false, false, from_node, own.HighlightTags[0], own.TimeTags[0]},
+        partial_line{Save, SaveLen}, data, len);
 }
 
 void WritetoMonWindow(const char* data, int len, bool from_node) {
-    write_pane(pane{view, text, tagm, Bells != 0, false, from_node, HighlightTags[1], TimeTags[1]},
-               partial_line{MonSave, MonSaveLen}, data, len);
+    write_pane(
+        pane{view, text, tagm, Bells != 0, false, from_node, own.HighlightTags[1], own.TimeTags[1]},
+        partial_line{MonSave, MonSaveLen}, data, len);
 }
 
 void format_hint(char (&line)[HintSize], int current) {
@@ -244,7 +251,7 @@ void format_host_address(char (&out)[HostSize + PortSize + 8], const char* host,
 void ShowHint() {
     if (!text2) return;
     // Only an empty pane gets the hint; once the session has shown anything it is not needed.
-    if (!HintOn && gtk_text_buffer_get_char_count(text2) > 0) return;
+    if (!own.HintOn && gtk_text_buffer_get_char_count(text2) > 0) return;
     ClearHint();
     char raw[HintSize], shown[HintSize * 2];
     format_hint(raw, CurrentHost);
@@ -253,41 +260,36 @@ void ShowHint() {
     gtk_text_buffer_get_end_iter(text2, &end);
     gtk_text_buffer_insert(text2, &end, shown, -1);
     gtk_text_buffer_insert(text2, &end, "\n", 1);
-    HintOn = true;
+    own.HintOn = true;
 }
 
 void ClearHint() {
-    if (!HintOn) return;
-    HintOn = false;
+    if (!own.HintOn) return;
+    own.HintOn = false;
     if (!text2) return;
     gtk_text_buffer_set_text(text2, "", 0);
 }
 
 bool HintShowing() {
-    return HintOn;
+    return own.HintOn;
 }
 
 void HoldScrolling() {
-    ScrollHeld = true;
+    own.ScrollHeld = true;
 }
 
 void ScrollHeldPanes() {
-    ScrollHeld = false;
-    if (ScrollOwed[0]) scroll_to_end(view, text);
-    if (ScrollOwed[1]) scroll_to_end(view2, text2);
-    ScrollOwed[0] = ScrollOwed[1] = false;
+    own.ScrollHeld = false;
+    if (own.ScrollOwed[0]) scroll_to_end(view, text);
+    if (own.ScrollOwed[1]) scroll_to_end(view2, text2);
+    own.ScrollOwed[0] = own.ScrollOwed[1] = false;
 }
 
 void panes_reset() {
-    ScrollHeld = false;
-    ScrollOwed[0] = ScrollOwed[1] = false;
-    if (ScrollTimerId) g_source_remove(ScrollTimerId);
-    ScrollTimerId = 0;
-    HintOn = false;
-    BatchLen = 0;
+    if (own.ScrollTimerId) g_source_remove(own.ScrollTimerId);
+    own = {};
     SaveLen = 0;
     MonSaveLen = 0;
     std::fill(std::begin(tag), std::end(tag), nullptr);
     std::fill(std::begin(tagm), std::end(tagm), nullptr);
-    HighlightTags[0] = HighlightTags[1] = TimeTags[0] = TimeTags[1] = nullptr;
 }
