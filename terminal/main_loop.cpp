@@ -301,7 +301,8 @@ bool take_keys(int* taken) {
     if (stale) redraw_mark(REDRAW_INPUT);
     screen_draw_marked();
     if (taken) *taken = count;
-    return more;
+    // A held Esc sequence start goes to curses on the next pass, whole or alone.
+    return more || key_input_holds();
 }
 
 void interactive_loop() {

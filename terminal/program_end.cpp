@@ -87,7 +87,7 @@ int end_aware_key(WINDOW* win) {
         if (blocks) {
             key_input_drained();
             pollfd p{STDIN_FILENO, POLLIN, 0};
-            poll(&p, 1, KEY_WAIT_MS);
+            poll(&p, 1, key_input_holds() ? 0 : KEY_WAIT_MS);
             at_end = key_input_pump(nullptr).at_end;
         }
         if (!at_end && !keyboard_at_end(STDIN_FILENO))

@@ -490,3 +490,30 @@ TEST_F(Connection, APasteGoesOutWholeAndTheKeysInAndBehindItAreDecoded) {
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(got.substr(at + lines.size()), "paste line 1999\rleftover\r");
 }
+
+// The keyboard is read in blocks, and a block could end inside an Esc
+// sequence: curses then waited on its pipe for the rest, which nothing wrote
+// while it waited, and took Esc alone and the rest as typed text. A paste
+// long enough for many reads, of nothing but the pane's Left key (ESC O D,
+// which the input line ignores), must leave the input line empty.
+TEST_F(Connection, AnEscSequenceCutBetweenTwoKeyboardReadsIsStillOneKey) {
+    auto n = node();
+    ASSERT_TRUE(n->ok());
+    host_keys h;
+    h.port = n->port_text();
+    start(settings("", {h}));
+    tmux_screen& s = *screen;
+    expect_out_line("Connected to Sim Node", GREEN, true);
+    ASSERT_TRUE(n->wait_recorded("ZAVDorlink\r")) << n->recorded();
+    std::string text;
+    for (int i = 0; i < 100000; i++) text += "\x1bOD";
+    text += "end\r";
+    const std::string paste = home.path() + "/keys.txt";
+    ASSERT_TRUE(write_file(paste, text));
+    s.paste_file(paste);
+    ASSERT_TRUE(n->wait_recorded("end\r", 60s)) << n->recorded().size();
+    const std::string got = n->recorded();
+    const size_t end = got.find("end\r");
+    const size_t line = got.rfind('\r', end - 1);
+    EXPECT_EQ(got.substr(line + 1, end + 4 - line - 1), "end\r");
+}
