@@ -202,15 +202,25 @@ void status_notes(char* line, size_t size) {
     if (used < sizeof notes && file_send_progress(progress, sizeof progress) > 0)
         snprintf(notes + used, sizeof notes - used, " | %s", progress);
     if (highlights_take_bell()) beep();
-    if (notes[0] == '\0') return;
-    char* hint = strstr(line, " | Ctrl+A=Menu");
-    const size_t keep = hint ? static_cast<size_t>(hint - line) : strlen(line);
-    char rest[64];
-    snprintf(rest, sizeof rest, "%s", line + keep);
-    snprintf(line + keep, size - keep, "%s%s", notes, rest);
+    status_add_notes(line, size, notes, COLS);
 }
 
 } // namespace
+
+void status_add_notes(char* line, size_t size, const char* notes, int width) {
+    if (notes[0] == '\0') return;
+    const size_t len = strlen(line);
+    const char* hint = strstr(line, " | Ctrl+A=Menu");
+    size_t at = hint ? static_cast<size_t>(hint - line) : len;
+    if (len + strlen(notes) > static_cast<size_t>(width < 0 ? 0 : width)) {
+        // Too wide: the notes follow " Dorlink vX", before the host and the clock.
+        const char* first = strstr(line, " | ");
+        if (first) at = static_cast<size_t>(first - line);
+    }
+    char rest[256];
+    snprintf(rest, sizeof rest, "%s", line + at);
+    snprintf(line + at, size - at, "%s%s", notes, rest);
+}
 
 void draw_status() {
     if (!status_win) return;

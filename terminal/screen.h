@@ -50,3 +50,8 @@ int format_status(char* buf, size_t size, time_t now, const char* connected_to,
                   const char* idle = "Not connected");
 // Formats the status line text while the session log `file` is being viewed.
 int format_view_status(char* buf, size_t size, const char* file, bool mon_shown);
+// Puts `notes` (" | 2 new | Sending NAME: 45 of 120 lines") into the status
+// line `line` before its menu hint. When the line would then be wider than
+// `width`, the notes go right after the program's name instead, so that what
+// the user should see at once is not the part cut off at the right edge.
+void status_add_notes(char* line, size_t size, const char* notes, int width);

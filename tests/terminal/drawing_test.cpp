@@ -146,6 +146,38 @@ TEST_F(Screen, StatusLineConnectedIsCutAtTheRightEdge) {
     EXPECT_EQ(row_text(status_win, 0), " Dorlink v0.0.52 | QB7XYZ | 62:05 | Mon:");
 }
 
+// A file's progress and the count of new highlighted lines stand before the
+// menu hint while the line fits; on a narrow terminal they come right after
+// the program's name, so that the cut at the right edge takes the host, the
+// clock and the hint rather than the progress.
+TEST(StatusNotes, StandBeforeTheHintOrRightAfterTheNameWhenTheLineIsTooWide) {
+    struct Case {
+        const char* name;
+        const char* notes;
+        int width;
+        const char* expect;
+    };
+    const char* line = " Dorlink v0.0.52 | 127.0.0.1:8010 (N0CALL) | 00:05 | Mon:ON | Ctrl+A=Menu";
+    const Case cases[] = {
+        {"no notes", "", 80, line},
+        {"fits", " | 2 new", 120,
+         " Dorlink v0.0.52 | 127.0.0.1:8010 (N0CALL) | 00:05 | Mon:ON | 2 new | Ctrl+A=Menu"},
+        {"too wide at 80 columns", " | Sending bulletin.txt: 45 of 120 lines", 80,
+         " Dorlink v0.0.52 | Sending bulletin.txt: 45 of 120 lines | 127.0.0.1:8010 (N0CALL) | "
+         "00:05 | Mon:ON | Ctrl+A=Menu"},
+        {"both, too wide", " | 3 new | Sending b.txt: 1 of 2 lines", 80,
+         " Dorlink v0.0.52 | 3 new | Sending b.txt: 1 of 2 lines | 127.0.0.1:8010 (N0CALL) | "
+         "00:05 | Mon:ON | Ctrl+A=Menu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char buf[256];
+        snprintf(buf, sizeof buf, "%s", line);
+        status_add_notes(buf, sizeof buf, c.notes, c.width);
+        EXPECT_STREQ(buf, c.expect);
+    }
+}
+
 TEST_F(StatusText, ClockAndMarks) {
     struct Case {
         const char* name;
