@@ -574,7 +574,7 @@ TEST_F(Dialogs, ALogNeverFollowsAPlantedLinkAndStopsOnAFullFileSystem) {
         ASSERT_EQ(symlink(victim.c_str(), (work + "/" + stem + name).c_str()), 0);
     }
     write_settings(settings_text({{"127.0.0.1", node->port_text(), "g4abc", "pw", "Node"}}));
-    start();
+    start(80, 40);
     screen->keys({"C-a", "c"});
     ASSERT_TRUE(screen->wait_for("| Node |"));
     ASSERT_TRUE(screen->wait_for("SIMNOD:Q0SIM-2}"));
@@ -583,8 +583,10 @@ TEST_F(Dialogs, ALogNeverFollowsAPlantedLinkAndStopsOnAFullFileSystem) {
     ASSERT_TRUE(screen->wait_for("-2.log")) << "the next free name";
     ASSERT_TRUE(screen->wait_for(" | LOG"));
     // Lines of 400 bytes until the log fills the 32 kB (at most 200 lines),
-    // each one once the node has the one before, so that the failure shows
-    // before the echoes of more lines push it out of view.
+    // each one once the node has the one before and the node's echo of it is
+    // on screen, so that the failure, which comes with the line that met it
+    // or its echo, is seen before more lines push it out of view: what one
+    // line brings fits the output pane of a 40-row terminal.
     bool failed = false;
     for (int i = 0; i < 200 && !failed; i++) {
         char number[8];
@@ -592,8 +594,10 @@ TEST_F(Dialogs, ALogNeverFollowsAPlantedLinkAndStopsOnAFullFileSystem) {
         const std::string line = number + std::string(396, 'x');
         screen->type(line + "\r");
         const bool sent = screen->wait_until([&] {
-            failed = screen->text().find("*** Log write failed") != std::string::npos;
-            return failed || node->recorded().find(line + "\r") != std::string::npos;
+            const std::string shown = screen->text();
+            failed = shown.find("*** Log write failed") != std::string::npos;
+            return failed || (node->recorded().find(line + "\r") != std::string::npos &&
+                              shown.find(std::string("Echo: ") + number) != std::string::npos);
         });
         ASSERT_TRUE(sent) << "line " << i << "\n" << screen->text();
     }
