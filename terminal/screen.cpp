@@ -277,16 +277,26 @@ void draw_input() {
     wrefresh(input_win);
 }
 
-void force_repaint() {
-    WINDOW* all[] = {status_win, sep_win, out_win, mon_win, sep2_win, input_win};
-    for (WINDOW* w : all)
-        if (w) redrawwin(w);
+namespace {
+
+// Draws every window of the screen from what it shows, the input area last
+// (it places the cursor).
+void draw_every_window() {
     draw_status();
     if (sep_win) fill_sep(sep_win, output_title());
     if (sep2_win) fill_sep(sep2_win, " Input ");
     scrl_redraw_out();
     if (mon_visible) scrl_redraw_mon();
     draw_input();
+}
+
+} // namespace
+
+void force_repaint() {
+    WINDOW* all[] = {status_win, sep_win, out_win, mon_win, sep2_win, input_win};
+    for (WINDOW* w : all)
+        if (w) redrawwin(w);
+    draw_every_window();
 }
 
 void rebuild_screen() {
@@ -296,12 +306,7 @@ void rebuild_screen() {
     clear();
     refresh();
     create_windows();
-    draw_status();
-    if (sep_win) fill_sep(sep_win, output_title());
-    if (sep2_win) fill_sep(sep2_win, " Input ");
-    scrl_redraw_out();
-    if (mon_visible) scrl_redraw_mon();
-    draw_input();
+    draw_every_window();
 }
 
 bool screen_draw_marked() {
