@@ -156,6 +156,10 @@ TEST_F(Operator, MacroKeysSendTheirLinesAsTyped) {
     ASSERT_TRUE(node->wait_recorded("second line\rthird %\r")) << sent();
     s.keys({"C-a", "0"});
     ASSERT_TRUE(node->wait_recorded("third %\rten\r")) << sent();
+    // The node's echoes of the lines sent so far come after it has read them:
+    // on a loaded machine they could otherwise push the notice below out of
+    // the output pane before it is seen.
+    ASSERT_TRUE(s.wait_for("Echo: ten")) << s.text();
     s.keys({"C-a", "2"});
     ASSERT_TRUE(s.wait_for("Macro 2 is empty")) << s.text();
     EXPECT_EQ(sent(), "de q8sim\rsecond line\rthird %\rten\r");
